@@ -1,0 +1,112 @@
+// The history of answers: what the result screen has just shown, handed over to be
+// kept once the paint is done, and what the window says when it can no longer be.
+#include "view/Language.h"
+#include "view/VeskView.h"
+
+namespace {
+
+constexpr LangText kHistoryProblemText[] = {
+    // locked
+    {"History not kept: 'kbr_dorin.db' is in use by another program.",
+     "Istorija ne vedetsa: 'kbr_dorin.db' zanjat drugoj programmoj.",
+     "Istorija nerašoma: 'kbr_dorin.db' naudoja kita programa.",
+     "Istorija nerasoma: 'kbr_dorin.db' naudoja kita programa."},
+    // read-only
+    {"History not kept: 'kbr_dorin.db' or its folder is read-only.",
+     "Istorija ne vedetsa: 'kbr_dorin.db' ili papka tol'ko dlja chtenija.",
+     "Istorija nerašoma: 'kbr_dorin.db' ar aplankas tik skaitomas.",
+     "Istorija nerasoma: 'kbr_dorin.db' ar aplankas tik skaitomas."},
+    // full
+    {"History not kept: the disk is full.", "Istorija ne vedetsa: disk perepolnen.",
+     "Istorija nerašoma: diskas pilnas.", "Istorija nerasoma: diskas pilnas."},
+    // corrupt
+    {"History not kept: 'kbr_dorin.db' is damaged; it is left as it is.",
+     "Istorija ne vedetsa: 'kbr_dorin.db' isporchen; on ostavlen kak est'.",
+     "Istorija nerašoma: 'kbr_dorin.db' pažeistas; jis paliktas koks yra.",
+     "Istorija nerasoma: 'kbr_dorin.db' pazeistas; jis paliktas koks yra."},
+    // newer
+    {"History not kept: 'kbr_dorin.db' is from a newer version of the program.",
+     "Istorija ne vedetsa: 'kbr_dorin.db' ot bolee novoj versii programmy.",
+     "Istorija nerašoma: 'kbr_dorin.db' iš naujesnės programos versijos.",
+     "Istorija nerasoma: 'kbr_dorin.db' is naujesnes programos versijos."},
+    // anything else
+    {"History not kept: 'kbr_dorin.db' cannot be used.", "Istorija ne vedetsa: 'kbr_dorin.db' nel'zja ispol'zovat'.",
+     "Istorija nerašoma: 'kbr_dorin.db' negalima naudoti.", "Istorija nerasoma: 'kbr_dorin.db' negalima naudoti."},
+};
+
+const char* ColourOf(const CVeskDoc& doc)
+{
+    switch (doc.m_chMode) {
+    case 'a': return "black";
+    case 'b': return doc.m_nSide == 0 ? "red" : "green";
+    case 'c': return doc.m_nSide == 0 ? "yellow" : "blue";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+void CVeskView::LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord)
+{
+    m_bAnswerToLog = false;
+    CVeskDoc& doc = GetDocument();
+    if (!m_platform.history || doc.m_nHistoryProblem != 0)
+        return;
+
+    const TimeOfDay now = m_platform.clock.Now();
+    history::Answer answer;
+    answer.utcMillis = now.seconds * 1000 + now.millis;
+    answer.utcOffsetMinutes = m_platform.clock.UtcOffsetMinutes(now.seconds);
+    answer.mode = doc.m_chMode;
+    answer.language = doc.m_chLanguage;
+    answer.waitMs = doc.m_nDelay;
+    if (doc.m_bFalseStart) {  // no square was shown, nothing was timed
+        answer.verdict = history::Verdict::FalseStart;
+        answer.displayTime = answer.stampSource = "none";
+    } else {
+        answer.verdict = doc.m_bMistake  ? history::Verdict::Mistake
+                         : doc.m_bPassive ? history::Verdict::Withheld
+                                          : history::Verdict::Reaction;
+        answer.colour = ColourOf(doc);
+        answer.rawMs = static_cast<int>(doc.m_dwStopTick - doc.m_dwStartTick);
+        if (answer.verdict == history::Verdict::Reaction)
+            answer.shownMs = doc.m_nReaction;
+        answer.displayTime = m_platform.clock.DisplayTimeSource();
+        answer.stampSource = answer.verdict == history::Verdict::Withheld ? "timer" : m_platform.clock.StampSource();
+    }
+
+    std::optional<history::Series> series;
+    if (seriesEnded) {
+        series.emplace();
+        series->utcMillis = answer.utcMillis;
+        series->utcOffsetMinutes = answer.utcOffsetMinutes;
+        series->mode = doc.m_chMode;
+        series->times = m_seriesTimes;
+        history::Summarize(*series);
+        series->sessionRecord = sessionRecord;
+        series->totalRecord = totalRecord;
+    }
+    m_platform.window.PostTask([this, answer, series] { WriteAnswer(answer, series); });
+}
+
+void CVeskView::WriteAnswer(const history::Answer& answer, const std::optional<history::Series>& series)
+{
+    CVeskDoc& doc = GetDocument();
+    if (doc.m_nHistoryProblem != 0)
+        return;
+    const history::Problem problem = m_platform.history->Add(answer, series ? &*series : nullptr);
+    if (problem == history::Problem::None)
+        return;
+    // Said once; the game goes on without the history.
+    doc.m_nHistoryProblem = static_cast<int>(problem);
+    doc.m_nNotices |= notice::kHistoryStopped;
+    Invalidate();
+}
+
+const char* CVeskView::HistoryProblemText() const
+{
+    const CVeskDoc& doc = GetDocument();
+    const int index = doc.m_nHistoryProblem - static_cast<int>(history::Problem::Locked);
+    const int last = static_cast<int>(std::size(kHistoryProblemText)) - 1;
+    return ChooseText(doc.m_chLanguage, kHistoryProblemText[index < 0 || index > last ? last : index]);
+}
