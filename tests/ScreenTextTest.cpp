@@ -43,3 +43,42 @@ TEST(ScreenText, ReadsWhatShowsInOrderAndTellsWhatChanged)
     EXPECT_EQ(screen.Read(), "");
     EXPECT_EQ(screen.Added(), "");
 }
+
+// What readers are told paint by paint: the page whole, then only what is new, even
+// when a page is drawn again whole after the square took the window alone.
+TEST(ScreenText, TellsReadersOnlyWhatIsNew)
+{
+    ScreenText screen;
+    auto paint = [&](std::vector<std::pair<int, std::string>> lines) {
+        screen.BeginPaint();
+        screen.Erase({0, 0, 558, 285});
+        for (const auto& [y, text] : lines)
+            Draw(screen, 30, y, text);
+        return screen.TakeNews();
+    };
+    struct Step {
+        std::vector<std::pair<int, std::string>> lines;
+        bool told;
+        std::string name, description;
+    };
+    const Step steps[] = {
+        {{{20, "Mode A: finding reaction."}, {170, "STARTED..."}}, true, "Mode A: finding reaction.\nSTARTED...",
+         "Mode A: finding reaction.\nSTARTED..."},
+        {{{20, "Mode A: finding reaction."}, {170, "STARTED..."}}, false, "", ""},  // the same again
+        {{}, true, "Mode A: finding reaction.\nSTARTED...", ""},                  // the square alone
+        {{{20, "Mode A: finding reaction."}, {170, "312 ms REACTION."}}, true, "312 ms REACTION.",
+         "Mode A: finding reaction.\n312 ms REACTION."},
+        // A line taken away: nothing new, so the page's first line.
+        {{{20, "Mode A: finding reaction."}}, true, "Mode A: finding reaction.", "Mode A: finding reaction."},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        const auto news = paint(step.lines);
+        ASSERT_EQ(news.has_value(), step.told) << "step " << index;
+        if (news) {
+            EXPECT_EQ(news->name, step.name) << "step " << index;
+            EXPECT_EQ(news->description, step.description) << "step " << index;
+        }
+        ++index;
+    }
+}

@@ -59,3 +59,26 @@ std::string ScreenText::Added() const
 {
     return Join(m_added);
 }
+
+std::optional<ScreenText::News> ScreenText::TakeNews()
+{
+    std::string shown = Read();
+    if (shown == m_told)
+        return std::nullopt;
+    m_told = shown;
+    if (shown.empty())  // nothing to read (the square alone): the name stays
+        return News{m_toldName, ""};
+    // What the paint added that the last page with text did not show at that place:
+    // a page drawn again whole after the square names only its new lines.
+    std::vector<Shown> added;
+    for (const Shown& s : m_added) {
+        const bool known = std::any_of(m_lastPage.begin(), m_lastPage.end(), [&](const Shown& before) {
+            return before.text == s.text && before.where.left == s.where.left && before.where.top == s.where.top;
+        });
+        if (!known)
+            added.push_back(s);
+    }
+    m_lastPage = m_texts;
+    m_toldName = added.empty() ? shown.substr(0, shown.find('\n')) : Join(added);
+    return News{m_toldName, std::move(shown)};
+}

@@ -3,6 +3,7 @@
 // latest paint added to it (a verdict, a notice), which is what changed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,16 @@ public:
     // The texts the latest paint added, in the same order; empty when it added none.
     std::string Added() const;
 
+    // What a screen reader is to be told after a paint: the page (its description)
+    // and what changed (its name, which is spoken: what the paint added that the
+    // last page with text did not show there, else the page's first line; a page
+    // with no text keeps the name). Nothing when the page reads as when last told.
+    struct News {
+        std::string name;
+        std::string description;
+    };
+    std::optional<News> TakeNews();
+
 private:
     struct Shown {
         Rect where;
@@ -32,6 +43,9 @@ private:
 
     std::vector<Shown> m_texts;
     std::vector<Shown> m_added;
+    std::string m_told;              // the page as screen readers were last told it
+    std::string m_toldName;          // and the name they were told
+    std::vector<Shown> m_lastPage;   // the last page told that had text
 };
 
 // A canvas that draws through another and keeps a ScreenText of what it drew.

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include <wx/uiaction.h>
@@ -847,6 +848,41 @@ TEST_F(WindowsProgramTest, PlaysASeriesKeepsTheRecordsAndOpensItsDialogs)
     Answer(*view, 1);
     WaitUntil([] { return false; }, 500);
     EXPECT_GT(DarkIn(*view, 230, 140), 20) << "the total record read at start" << ScreenSavedTo("windows-again.png");
+    EXPECT_TRUE(Close());
+}
+
+// What a Windows screen reader finds, read from outside by another program under
+// the same Wine (KBR_WINDOWS_READER, which make test gives): the view's client object
+// is described by the page's text and named by what each paint changed, the
+// verdict after an answer among them.
+TEST_F(WindowsProgramTest, ScreenReadersAreToldThePageAndEachVerdict)
+{
+    const char* reader = ::getenv("KBR_WINDOWS_READER");
+    if (!reader || !*reader)
+        GTEST_SKIP() << "no reader given (KBR_WINDOWS_READER; make test gives it)";
+    StartExe();
+    std::optional<ProgramWindow> view;
+    ASSERT_TRUE(WaitForPage(view, 90000)) << "the window" << Read(dir / "wine.log");
+    const auto readFor = [&](const char* seconds, const fs::path& out) {
+        return Spawn(dir, display, {"/usr/bin/wine", reader, seconds, nullptr},
+                     {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"}, Limits{false, out.string()});
+    };
+    const pid_t first = readFor("1", dir / "page.txt");
+    EXPECT_TRUE(EndedCleanly(Reap(first, 30000))) << Read(dir / "page.txt");
+    const std::string page = Read(dir / "page.txt");
+    EXPECT_NE(page.find("description: KBR_DORIN belongs to"), std::string::npos) << page;
+    EXPECT_NE(page.find("Choose mode using toolbar buttons or keys A, B, C."), std::string::npos) << page;
+
+    // Read on while mode A starts and one square is answered.
+    const pid_t second = readFor("12", dir / "answer.txt");
+    WaitUntil([] { return false; }, 1500);  // the reader is reading
+    ASSERT_TRUE(ChooseModeA(*view)) << "mode A's first square";
+    Answer(*view, 1);
+    EXPECT_TRUE(EndedCleanly(Reap(second, 40000))) << Read(dir / "answer.txt");
+    const std::string told = Read(dir / "answer.txt");
+    EXPECT_TRUE(std::regex_search(told, std::regex("name: [^\\n]*STARTED\\.\\.\\."))) << told;
+    EXPECT_TRUE(std::regex_search(told, std::regex("name: [^\\n]*[0-9]+ ms REACTION\\.")))
+        << "the verdict and time as the name, which a reader speaks:\n" << told;
     EXPECT_TRUE(Close());
 }
 

@@ -1,6 +1,7 @@
 #include "app/win32/Win32Shell.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <string>
 
@@ -302,6 +303,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);
+    // A screen reader in another process reaches the view's accessible object
+    // through COM: the window's thread is an apartment of its own.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     SteadyClock clock;
     Win32Sound sound;
     SystemVolumeNumber volume;
@@ -321,5 +325,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         }
         code = static_cast<int>(msg.wParam);
     }
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
     return code;
 }

@@ -91,20 +91,38 @@ std::uint32_t Win32ViewWindow::GetTickCount()
     return m_clock.GetTickCount();
 }
 
+void Win32ViewWindow::TellWhatIsShown()
+{
+    const auto news = m_screenText.TakeNews();
+    if (!news)
+        return;
+    m_told->name = Wide(news->name);
+    m_told->description = Wide(news->description);
+    TellNameChanged(m_hwnd);
+}
+
 void Win32ViewWindow::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hwnd, &ps);
+    // What is on the screen is kept as text too, for screen readers.
+    m_screenText.BeginPaint();
+    for (const Rect& erased : m_erased)
+        m_screenText.Erase(erased);
+    m_erased.clear();
     if (m_paused) {  // the picture of the pause stays; the view paints when they end
-        GdiCanvas canvas(dc, m_hwnd, m_objects);
+        GdiCanvas drawn(dc, m_hwnd, m_objects);
+        ScreenTextCanvas canvas(drawn, m_screenText);
         ReplayCanvas::Draw(m_pausedPicture, canvas, m_pauses[m_pauseIndex].steps);
         ::EndPaint(m_hwnd, &ps);
+        TellWhatIsShown();
         return;
     }
     m_inPaint = true;
     m_tickReadInPaint = false;
     {
-        GdiCanvas canvas(dc, m_hwnd, m_objects);
+        GdiCanvas drawn(dc, m_hwnd, m_objects);
+        ScreenTextCanvas canvas(drawn, m_screenText);
         ReplayCanvas recorder(canvas);
         m_recorder = &recorder;
         m_view->OnDraw(recorder);
@@ -119,8 +137,13 @@ void Win32ViewWindow::OnPaint()
     ::EndPaint(m_hwnd, &ps);
     if (m_paused) {
         ::SetTimer(m_hwnd, kPauseTimer, m_pauses.front().ms, nullptr);  // the picture up to it is shown
+        TellWhatIsShown();
         return;
     }
+    struct Tell {  // once the square's time is taken
+        Win32ViewWindow& window;
+        ~Tell() { window.TellWhatIsShown(); }
+    } tell{*this};
     if (m_timerDeferred) {
         m_timerDeferred = false;
         if (m_timerId != 0)
@@ -184,6 +207,10 @@ LRESULT Win32ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS;
+    case WM_GETOBJECT:
+        if (const LRESULT answer = AnswerAccessibleObject(m_hwnd, wParam, lParam, m_told))
+            return answer;
+        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
     case kRunTasks: {
         const auto tasks = std::move(m_tasks);
         m_tasks.clear();
@@ -216,11 +243,18 @@ void Win32ViewWindow::KillTimer(unsigned id)
 
 void Win32ViewWindow::Invalidate(bool erase)
 {
+    if (erase) {
+        RECT client{};
+        ::GetClientRect(m_hwnd, &client);
+        m_erased.push_back({client.left, client.top, client.right, client.bottom});
+    }
     ::InvalidateRect(m_hwnd, nullptr, erase);
 }
 
 void Win32ViewWindow::InvalidateRect(const Rect& r, bool erase)
 {
+    if (erase)
+        m_erased.push_back(r);
     const RECT rect{r.left, r.top, r.right, r.bottom};
     ::InvalidateRect(m_hwnd, &rect, erase);
 }

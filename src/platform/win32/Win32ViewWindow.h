@@ -11,7 +11,9 @@
 
 #include "platform/Platform.h"
 #include "platform/ReplayCanvas.h"
+#include "platform/ScreenText.h"
 #include "platform/posix/SteadyClock.h"
+#include "platform/win32/Accessible.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/RawInputStamps.h"
 #include "view/VeskView.h"
@@ -50,6 +52,8 @@ private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void OnPaint();
+    // Tells screen readers what the paint changed in what the window shows.
+    void TellWhatIsShown();
     void EndPause();
     // A key or button pressed during a pause: ends the one a press may end.
     void InputDuringPause();
@@ -69,6 +73,12 @@ private:
     bool m_tickReadInPaint = false;
     std::uint32_t m_paintTick = 0;  // monotonic, when the paint read the tick
     const char* m_displayMethod = "gdi-flush";
+
+    // What the window shows, as text, for screen readers: kept while it is drawn
+    // (the rectangles erased since the last paint are cleared of their texts).
+    ScreenText m_screenText;
+    std::vector<Rect> m_erased;
+    std::shared_ptr<AccessibleTexts> m_told = std::make_shared<AccessibleTexts>();
 
     // The pauses after records messages, taken after the paint that asked for them
     // (a window does not show what a paint draws while the paint blocks): the

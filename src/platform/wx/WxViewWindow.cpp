@@ -227,12 +227,8 @@ void WxViewWindow::PostTask(std::function<void()> task)
 
 void WxViewWindow::TellWhatIsShown()
 {
-    const std::string shown = m_screenText.Read();
-    if (shown == m_toldShown)
-        return;
-    m_toldShown = shown;
-    const std::string added = m_screenText.Added();
-    TellScreenReaders(*this, added.empty() ? shown.substr(0, shown.find('\n')) : added, shown);
+    if (const auto news = m_screenText.TakeNews())
+        TellScreenReaders(*this, news->name, news->description);
 }
 
 void WxViewWindow::InvalidateRect(const Rect& rect, bool erase)

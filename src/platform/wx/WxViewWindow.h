@@ -115,7 +115,6 @@ private:
     bool m_saved = false;
     ScreenText m_screenText;        // what the window shows, as text
     std::vector<Rect> m_erased;     // cleared before the next paint
-    std::string m_toldShown;        // what screen readers were last told
 
     // The pauses after records messages: the window shows what the paint had drawn
     // when it asked for each pause, and takes no input until they end.
