@@ -1,5 +1,7 @@
 #include "app/MainFrm.h"
 
+#include <wx/display.h>
+
 #include <string>
 
 #ifdef __WXGTK__
@@ -91,12 +93,42 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::KeepInsideSize()
 {
+    // The window's inside as the toolkit sizes it, and what it takes around that.
+#ifdef __WXGTK__
+    int insideX = 0, insideY = 0;
+    gtk_window_get_size(GTK_WINDOW(m_widget), &insideX, &insideY);  // menu bar included
+    const wxSize insideNow(insideX, insideY);
+#else
+    const wxSize insideNow = GetClientSize() + wxSize(0, GetMenuBar() ? GetMenuBar()->GetSize().y : 0);
+#endif
+    wxSize inside = kClientSize;
+    // A screen too small for the window (a large desktop scale on a small screen):
+    // the window takes what the work area holds and the page is drawn smaller, to
+    // the scale that fits it, the bars around it as they are.
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize room = area.GetSize() - (GetSize() - insideNow);
+    const wxSize bars = insideNow - m_view->GetSize();
+    if ((room.x < inside.x || room.y < inside.y) && m_view->GetSize().x > 0 && m_view->GetSize().y > 0) {
+        inside.DecTo(room);
+        const wxSize page = kClientSize - bars, shown = inside - bars;
+        const double scale = std::min(static_cast<double>(shown.x) / page.x, static_cast<double>(shown.y) / page.y);
+        if (scale > 0.2) {
+            m_view->SetPageScale(scale);
+            wxRect placed(GetPosition(), inside + (GetSize() - insideNow));
+            placed.x = std::clamp(placed.x, area.x, std::max(area.x, area.GetRight() + 1 - placed.width));
+            placed.y = std::clamp(placed.y, area.y, std::max(area.y, area.GetBottom() + 1 - placed.height));
+            Move(placed.GetPosition());
+        } else {
+            inside = kClientSize;  // too small to be of use: the window as it is
+        }
+    }
 #ifdef __WXGTK__
     // GTK sizes a window by its inside, whoever draws the borders.
-    gtk_window_resize(GTK_WINDOW(m_widget), kClientSize.x, kClientSize.y);
+    gtk_window_resize(GTK_WINDOW(m_widget), inside.x, inside.y);
 #else
     // wx counts the menu bar out of the client area.
-    SetClientSize(kClientSize - wxSize(0, GetMenuBar() ? GetMenuBar()->GetSize().y : 0));
+    SetClientSize(inside - wxSize(0, GetMenuBar() ? GetMenuBar()->GetSize().y : 0));
 #endif
 }
 

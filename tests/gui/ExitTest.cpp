@@ -692,6 +692,40 @@ TEST_F(ProgramTest, EndedAtRandomMomentsNoFileIsDamagedAndNoRecordLost)
     EXPECT_EQ(unclean, 0);
 }
 
+// A desktop scale of 2 on a 1024x768 screen leaves 512x384 for windows: the window
+// takes what the screen holds and its page is drawn smaller, whole, and plays.
+TEST_F(ProgramTest, AtDoubleScaleOnASmallScreenTheWindowFitsAndPlays)
+{
+    Start({"GDK_SCALE=2"});
+    std::optional<ProgramWindow> view;
+    const bool fits = WaitUntil([&] {
+        const auto w = Window();
+        if (!w || w->x < 0 || w->y < 0 || w->x + w->width > 1024 || w->y + w->height > 768)
+            return false;
+        view = FindViewIn(*w);
+        return view && view->x + view->width <= 1024 && view->y + view->height <= 768;
+    }, 15000);
+    const auto w = Window();
+    ASSERT_TRUE(fits) << "the window within the screen: "
+                      << (w ? std::to_string(w->width) + "x" + std::to_string(w->height) + "+" + std::to_string(w->x) +
+                                  "+" + std::to_string(w->y)
+                            : std::string("none"))
+                      << ScreenSavedTo("scale2-start.png");
+    // Wider than the page at scale 1, so the desktop's scale is still honoured.
+    EXPECT_GT(view->width, 800) << view->width;
+
+    // Mode A's square, drawn to the page's scale: 90 of the page's pixels a side.
+    const double scale = view->width / 560.0;
+    ClickIntoTheView();
+    sim.Char('a');
+    const int square = static_cast<int>(90 * scale * 90 * scale * 0.8);
+    EXPECT_TRUE(WaitUntil([&] {
+        return PixelsOfColour(display, view->x, view->y, view->width, view->height, 0x000000) > square;
+    }, 15000)) << "the square" << ScreenSavedTo("scale2-square.png");
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+}
+
 // ---------------------------------------------------------------------------------
 // The Windows build (KBR_WINDOWS_PROGRAM, which make test gives) under Wine, on this
 // X server: the same user, through the same X server, against the .exe.

@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <cmath>
 
 #include <climits>
 
@@ -210,10 +211,22 @@ void WxViewWindow::KillTimer(unsigned id)
     }
 }
 
+void WxViewWindow::SetPageScale(double scale)
+{
+    m_pageScale = std::clamp(scale, 0.1, 1.0);
+    Refresh();
+}
+
+wxSize WxViewWindow::PageSize() const
+{
+    const wxSize client = GetClientSize();
+    return {static_cast<int>(std::lround(client.x / m_pageScale)), static_cast<int>(std::lround(client.y / m_pageScale))};
+}
+
 void WxViewWindow::Invalidate(bool erase)
 {
     if (erase)
-        m_erased.push_back({0, 0, GetClientSize().x, GetClientSize().y});
+        m_erased.push_back({0, 0, PageSize().x, PageSize().y});
     m_paintPending = true;
     Refresh(erase);
 }
@@ -236,6 +249,14 @@ void WxViewWindow::InvalidateRect(const Rect& rect, bool erase)
     if (erase)
         m_erased.push_back(rect);
     m_paintPending = true;
+    if (m_pageScale != 1.0) {  // the window's pixels that show any of the page's
+        const int left = static_cast<int>(std::floor(rect.left * m_pageScale));
+        const int top = static_cast<int>(std::floor(rect.top * m_pageScale));
+        RefreshRect(wxRect(left, top, static_cast<int>(std::ceil(rect.right * m_pageScale)) - left + 1,
+                           static_cast<int>(std::ceil(rect.bottom * m_pageScale)) - top + 1),
+                    erase);
+        return;
+    }
     RefreshRect(wxRect(rect.left, rect.top, rect.Width(), rect.Height()), erase);
 }
 
@@ -244,7 +265,9 @@ void WxViewWindow::InvalidateRect(const Rect& rect, bool erase)
 void WxViewWindow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    WxCanvas drawn(dc, GetClientSize(), m_fonts, m_probe);
+    if (m_pageScale != 1.0)
+        dc.SetUserScale(m_pageScale, m_pageScale);
+    WxCanvas drawn(dc, PageSize(), m_fonts, m_probe);
     // What is on the screen is kept as text too, for screen readers.
     m_screenText.BeginPaint();
     for (const Rect& erased : m_erased)

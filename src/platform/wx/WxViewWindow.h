@@ -52,6 +52,9 @@ public:
 
     CVeskView& View() { return *m_view; }
     void SetPaintProbe(PaintProbe* probe) { m_probe = probe; }
+    // The page drawn smaller than it was laid out, by scale (at most 1): for a
+    // screen too small to hold it. The view lays its page out as before.
+    void SetPageScale(double scale);
 
     // --- WindowHost ---------------------------------------------------------------
     unsigned SetTimer(unsigned id, unsigned intervalMs) override;
@@ -113,6 +116,9 @@ private:
     wxTimer m_holdLimit;  // a report that never comes holds no answer for long
     TimingTrace m_trace;
     bool m_saved = false;
+    double m_pageScale = 1.0;
+    // The page's size: the client area's, in the page's own pixels.
+    wxSize PageSize() const;
     ScreenText m_screenText;        // what the window shows, as text
     std::vector<Rect> m_erased;     // cleared before the next paint
 
