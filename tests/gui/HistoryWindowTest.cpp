@@ -2,6 +2,10 @@
 // a history of known series, it draws each series average where its value says,
 // switches modes on a click and closes on Esc.
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -11,6 +15,7 @@
 #include <gtk/gtk.h>
 
 #include "GuiHarness.h"
+#include "ProgramWindow.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "history/wx/HistoryDlg.h"
 
@@ -147,6 +152,83 @@ TEST_F(HistoryWindowTest, DrawsTheSeriesOfTheHistoryAndSwitchesModes)
     EXPECT_EQ(picked, (std::vector<int>{2, 1, 0, 0}));
     EXPECT_NE(described.find("250.0 ms"), std::string::npos) << described;
     EXPECT_TRUE(closed) << "Esc closes the window";
+}
+
+// Under a window manager, which gives the window the keyboard as a desktop does: Tab
+// reaches the chart, which then takes the keys.
+class HistoryWindowUnderAManagerTest : public HistoryWindowTest {
+protected:
+    // Started once the main window is up: the manager takes it over as it is.
+    void StartManager()
+    {
+        char* argv[] = {const_cast<char*>("/usr/bin/openbox"), const_cast<char*>("--sm-disable"), nullptr};
+        ASSERT_EQ(::posix_spawn(&manager, argv[0], nullptr, nullptr, argv, environ), 0);
+        const std::string display = std::getenv("DISPLAY");
+        ASSERT_TRUE(WaitFor([&] { return WindowManagerRuns(display); }, 10000)) << "openbox did not start";
+    }
+    void TearDown() override
+    {
+        HistoryWindowTest::TearDown();
+        if (manager > 0) {
+            ::kill(manager, SIGTERM);
+            ::waitpid(manager, nullptr, 0);
+        }
+    }
+    pid_t manager = 0;
+};
+
+TEST_F(HistoryWindowUnderAManagerTest, TabReachesTheChartWhichTakesTheKeys)
+{
+    int tabs = 0, frameBefore = -1, frameAfter = -1;
+    bool reached = false, active = false;
+    int picked = -1;
+    bool closed = false;
+    StartManager();
+    // The manager puts a frame around the window: the toolbar is where it is then.
+    WaitFor([] { return false; }, 1500);
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        history::CHistoryDlg* dlg = OpenHistoryWindow();
+        if (!dlg)
+            return;
+        poll.Stop();
+        history::HistoryChart& chart = dlg->Chart();
+        WaitFor([&] { return chart.AveragePoints().size() == 3; }, 5000);
+        active = WaitFor([&] { return dlg->IsActive() && wxWindow::FindFocus() != nullptr; }, 5000);
+        // The focus shows as a dotted frame one pixel inside the chart's edge.
+        const auto frameDots = [&] {
+            int dots = 0;
+            for (int x = 10; x < chart.GetClientSize().x - 10; ++x)
+                dots += PixelAt(chart, x, 1) != PixelAt(chart, x, 4);
+            return dots;
+        };
+        WaitFor([] { return false; }, 300);
+        frameBefore = frameDots();
+        while (tabs < 8 && !(reached = wxWindow::FindFocus() == &chart)) {
+            Type(WXK_TAB);
+            ++tabs;
+            WaitFor([&] { return wxWindow::FindFocus() == &chart; }, 500);
+        }
+        if (reached) {
+            WaitFor([] { return false; }, 300);
+            frameAfter = frameDots();
+            Type(WXK_END);
+            WaitFor([&] { return chart.Selected() == 2; }, 3000);
+            picked = chart.Selected();
+        }
+        Type(WXK_ESCAPE);
+        closed = WaitFor([] { return OpenHistoryWindow() == nullptr; }, 5000);
+    });
+    poll.Start(50);
+    ClickTool(cmd::kToolHistory);
+    ASSERT_TRUE(WaitFor([&] { return closed; }, 30000))
+        << "the History window did not open and close; tabs " << tabs << (active ? ", active" : "");
+    EXPECT_TRUE(active) << "the window has the keyboard";
+    EXPECT_TRUE(reached) << "Tab did not reach the chart in " << tabs << " presses";
+    EXPECT_EQ(picked, 2) << "End picks the last series";
+    EXPECT_EQ(frameBefore, 0) << "no focus frame while another control has the focus";
+    EXPECT_GT(frameAfter, 100) << "the focus frame, drawn once Tab reached the chart";
+    std::printf("Tab reached the chart in %d presses; its focus frame: %d dots\n", tabs, frameAfter);
 }
 
 // A history that cannot be read: the window says where the file is and what to do,
