@@ -40,6 +40,7 @@ fuzz: build-fuzz
 test: build build-asan build-fuzz windows
 	cd $(BUILD) && KBR_WINDOWS_PROGRAM=$(CURDIR)/$(WIN_BUILD)/src/app/win32/kbr_dorin.exe \
 	  KBR_WINDOWS_READER=$(CURDIR)/$(WIN_BUILD)/tests/read_msaa.exe \
+	  KBR_WINDOWS_PROBE=$(CURDIR)/$(WIN_BUILD)/tests/probe_dialog.exe \
 	  ctest --output-on-failure -j $(JOBS)
 	cd $(WIN_BUILD) && ctest --output-on-failure
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE nosan

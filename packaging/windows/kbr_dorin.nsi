@@ -1,6 +1,8 @@
-; The Windows installer: kbr_dorin.exe into Program Files, a Start menu shortcut
-; that starts it in the user's %APPDATA%\kbr_dorin (where its records are kept),
-; and an uninstaller. makensis -DVERSION=... -DEXE=... -DOUT=... kbr_dorin.nsi
+; The Windows installer, for every user of the machine: kbr_dorin.exe into Program
+; Files, a Start menu shortcut for all users and an uninstaller. Nothing goes into
+; the installing user's profile: the program keeps each user's records in that
+; user's %APPDATA%\kbr_dorin, which it makes when first started.
+; makensis -DVERSION=... -DEXE=... -DOUT=... kbr_dorin.nsi
 Target amd64-unicode  ; a 64-bit installer for the 64-bit program
 !include "MUI2.nsh"
 
@@ -33,21 +35,20 @@ Section "kbr_dorin"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
-  ; The shortcut starts the program in the user's data folder: the records files
-  ; are kept in the folder it starts in.
-  SetShellVarContext current
-  CreateDirectory "$APPDATA\kbr_dorin"
-  SetOutPath "$APPDATA\kbr_dorin"
+  ; The shortcut starts the program in its own folder, as Explorer does; it finds
+  ; no records there and keeps them in the user's %APPDATA%\kbr_dorin.
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
   CreateShortCut "$SMPROGRAMS\kbr_dorin.lnk" "$INSTDIR\kbr_dorin.exe" "" "$INSTDIR\kbr_dorin.exe" 0
 SectionEnd
 
 Section "Uninstall"
-  SetShellVarContext current
+  SetShellVarContext all
   Delete "$SMPROGRAMS\kbr_dorin.lnk"
   Delete "$INSTDIR\kbr_dorin.exe"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegKey HKLM "Software\kbr_dorin"
-  ; The records in %APPDATA%\kbr_dorin are the user's and stay.
+  ; The records in each user's %APPDATA%\kbr_dorin are the user's and stay.
 SectionEnd

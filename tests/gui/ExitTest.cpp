@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <random>
 #include <regex>
@@ -505,7 +506,7 @@ TEST_F(WindowManagerTest, TheWindowStartsQuietlyWhereItIsPlaced)
 // A picture of the whole screen, for a failure's message.
 std::string ScreenSavedTo(const std::string& file)
 {
-    const std::string command = "import -window root " + file + " 2>/dev/null";
+    const std::string command = "import -window root '" + file + "' 2>/dev/null";
     return std::system(command.c_str()) == 0 ? "; the screen is in " + (fs::current_path() / file).string() : "";
 }
 
@@ -771,6 +772,91 @@ protected:
             return settled && w && WhatTheViewShows(*w) == ViewShows::Page;
         }, timeoutMs);
     }
+    // What a person sees of the dialog so titled (read by a program beside it, and
+    // from the screen): the texts that do not show whole (a field scrolled or run
+    // past its end, a label whose text runs into its right edge), and how far the
+    // dialog's centre stands from its owner's.
+    struct DialogSeen {
+        bool found = false;
+        std::vector<std::string> cut;
+        long offsetX = 0, offsetY = 0;
+        std::string told;  // what the probe said, for the failure messages
+    };
+    DialogSeen SeeDialog(const char* title)
+    {
+        DialogSeen seen;
+        const char* probe = ::getenv("KBR_WINDOWS_PROBE");
+        if (!probe || !*probe)
+            return seen;
+        const fs::path out = dir / "probe.txt";
+        const pid_t pid = Spawn(dir, display, {"/usr/bin/wine", probe, title, "10", nullptr},
+                                {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"}, Limits{false, out.string()});
+        Reap(pid, 30000);
+        seen.told = Read(out);
+        std::istringstream lines(seen.told);
+        std::string line;
+        long dialog[4] = {}, owner[4] = {};
+        while (std::getline(lines, line)) {
+            std::istringstream in(line);
+            std::string what;
+            long r[4] = {};
+            in >> what >> r[0] >> r[1] >> r[2] >> r[3];
+            if (what == "dialog") {
+                seen.found = true;
+                std::copy(r, r + 4, dialog);
+            } else if (what == "owner") {
+                std::copy(r, r + 4, owner);
+            } else if (what == "edit") {
+                std::string word, text;
+                int first = 0, last = 0, width = 0;
+                in >> word >> first >> word >> last >> word >> width >> word;
+                std::getline(in, text);
+                text = text.substr(1);
+                const int chars = static_cast<int>(text.size());
+                const int advance = chars > 1 ? (last - first) / (chars - 1) : 6;
+                if (first < 0 || last + advance > width)
+                    seen.cut.push_back("field '" + text + "'");
+            } else if (what == "label") {
+                std::string word, text;
+                int needs = 0;
+                in >> word >> needs >> word;
+                std::getline(in, text);
+                // A label of one line (a paragraph wraps) narrower than its text.
+                if (r[3] - r[1] < 20 && needs > r[2] - r[0])
+                    seen.cut.push_back("label '" + text.substr(1) + "'");
+            }
+        }
+        seen.offsetX = (dialog[0] + dialog[2]) / 2 - (owner[0] + owner[2]) / 2;
+        seen.offsetY = (dialog[1] + dialog[3]) / 2 - (owner[1] + owner[3]) / 2;
+        return seen;
+    }
+    // Both dialogs as the user opens them: whole, and centred on the window.
+    void ExpectWholeAndCentred(const char* title)
+    {
+        if (!::getenv("KBR_WINDOWS_PROBE"))
+            return;
+        const DialogSeen seen = SeeDialog(title);
+        if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
+            ScreenSavedTo(std::string(shot) + "/windows-" + title + ".png");
+        ASSERT_TRUE(seen.found) << title << ": " << seen.told;
+        std::string cut;
+        for (const auto& c : seen.cut)
+            cut += c + "; ";
+        EXPECT_TRUE(seen.cut.empty()) << title << " cuts " << cut << "\n" << seen.told
+                                      << ScreenSavedTo(std::string("windows-") + title + ".png");
+        EXPECT_LE(std::abs(seen.offsetX), 2) << title << " not centred on the window:\n" << seen.told;
+        EXPECT_LE(std::abs(seen.offsetY), 2) << title << " not centred on the window:\n" << seen.told;
+    }
+
+    // The user's %APPDATA%\kbr_dorin in the prefix: where the program keeps its
+    // records when the folder it starts in holds none.
+    fs::path DataFolder() const
+    {
+        for (const auto& user : fs::directory_iterator(prefix / "drive_c" / "users"))
+            if (user.path().filename() != "Public" && user.path().filename() != "public")
+                return user.path() / "AppData" / "Roaming" / "kbr_dorin";
+        return {};
+    }
     // Ends the program as a user closing its window does.
     bool Close()
     {
@@ -856,8 +942,20 @@ TEST_F(WindowsProgramTest, PlaysASeriesKeepsTheRecordsAndOpensItsDialogs)
     PressKeysym(XK_v);
     EXPECT_TRUE(WaitUntil([&] { return FindWindowTitled(display, "Validation").has_value(); }, 10000))
         << "the Validation dialog" << ScreenSavedTo("windows-validation.png");
+    // Its numbers whole (a validator has ten digits), centred on the window.
+    ExpectWholeAndCentred("Validation");
     PressKeysym(XK_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !FindWindowTitled(display, "Validation"); }, 10000));
+
+    // The About box from the menu: whole and centred too.
+    PressKeysymWith(XK_Alt_L, XK_m);
+    WaitUntil([] { return false; }, 500);
+    PressKeysym(XK_a);
+    EXPECT_TRUE(WaitUntil([&] { return FindWindowTitled(display, "About program").has_value(); }, 10000))
+        << "the About box" << ScreenSavedTo("windows-about.png");
+    ExpectWholeAndCentred("About program");
+    PressKeysym(XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !FindWindowTitled(display, "About program"); }, 10000));
 
     // Russian from the menu: Menu, Language..., Russian.
     PressKeysymWith(XK_Alt_L, XK_m);
@@ -867,9 +965,14 @@ TEST_F(WindowsProgramTest, PlaysASeriesKeepsTheRecordsAndOpensItsDialogs)
     PressKeysym(XK_r);
     WaitUntil([] { return false; }, 500);
 
+    // Started in a folder that holds no records (as the Start menu and Explorer
+    // start it in its own folder), it keeps them in the user's %APPDATA%\kbr_dorin.
     ASSERT_TRUE(Close()) << "ended cleanly";
-    ExpectSaved();
-    const auto saved = RecordsIn(dir / "kbr_dorin.ini");
+    EXPECT_FALSE(fs::exists(dir / "kbr_dorin.ini")) << "nothing written where it was started";
+    const fs::path data = DataFolder();
+    ASSERT_FALSE(data.empty()) << "no user in the prefix";
+    ExpectSaved(data);
+    const auto saved = RecordsIn(data / "kbr_dorin.ini");
     ASSERT_TRUE(saved) << "a good records file";
     EXPECT_GT(saved->records[0], 0.0) << "mode A's record, from the series";
     EXPECT_EQ(saved->language, 'R');
@@ -918,6 +1021,33 @@ TEST_F(WindowsProgramTest, ScreenReadersAreToldThePageAndEachVerdict)
     EXPECT_TRUE(std::regex_search(told, std::regex("name: [^\\n]*[0-9]+ ms REACTION\\.")))
         << "the verdict and time as the name, which a reader speaks:\n" << told;
     EXPECT_TRUE(Close());
+}
+
+// A save that fails when the window is closed (the records file made read-only
+// while the program ran) is told in the window, for its pause, before the window
+// goes.
+TEST_F(WindowsProgramTest, ASaveThatFailsIsToldBeforeTheWindowGoes)
+{
+    const fs::path records = dir / "kbr_dorin.ini";
+    const std::string good = GoodFile(250.5);
+    {
+        std::ofstream(records, std::ios::binary) << good;
+    }
+    StartExe();
+    std::optional<ProgramWindow> view;
+    ASSERT_TRUE(WaitForPage(view, 90000)) << "the page" << Read(dir / "wine.log");
+    fs::permissions(records, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto w = FindWindowTitled(display, kTitle);
+    ASSERT_TRUE(w);
+    SendCloseRequest(*w);
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto now = FindWindowTitled(display, kTitle);
+        return now && WhatTheViewShows(*now) == ViewShows::Message;
+    }, 10000)) << "the notice of the failed save" << ScreenSavedTo("windows-save-failed.png");
+    EXPECT_TRUE(EndedCleanly(Reap(program, 30000))) << "ended after the notice";
+    program = 0;
+    fs::permissions(records, fs::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(Read(records), good) << "the records file as it was";
 }
 
 // A records message stands in the window for its pause, then the page follows: the

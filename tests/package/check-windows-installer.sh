@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in a prefix of its own: a silent install puts
-# the program, its uninstaller and the Start menu shortcut in place (the shortcut
-# starting in %APPDATA%\kbr_dorin); the installed program is the one built; the
-# uninstaller takes it all away again and leaves the user's records.
+# the program, its uninstaller and the Start menu shortcut for all users in place
+# and writes nothing into the installing user's profile; the installed program is
+# the one built; the uninstaller takes it all away again and leaves the user's
+# records.
 #   check-windows-installer.sh INSTALLER EXE
 set -euo pipefail
 installer=$(realpath "$1")
@@ -20,20 +21,29 @@ cmp -s "$installed/kbr_dorin.exe" "$exe" || fail "the installed program is not t
 [ -f "$installed/uninstall.exe" ] || fail "no uninstaller"
 user=$(ls "$drive/users" | grep -v -x -e Public -e public | head -1)
 appdata="$drive/users/$user/AppData/Roaming"
-start_menu="$appdata/Microsoft/Windows/Start Menu/Programs"
-[ -f "$start_menu/kbr_dorin.lnk" ] || fail "no Start menu shortcut"
-[ -d "$appdata/kbr_dorin" ] || fail "no data folder"
-# The shortcut's working folder (a UTF-16 path inside the .lnk) is the data folder.
-iconv -f UTF-16LE -t UTF-8 "$start_menu/kbr_dorin.lnk" 2>/dev/null | grep -qi 'Roaming\\kbr_dorin' ||
-  strings -el "$start_menu/kbr_dorin.lnk" | grep -qi 'Roaming\\kbr_dorin' || fail "the shortcut does not start in the data folder"
+start_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
+[ -f "$start_menu/kbr_dorin.lnk" ] || fail "no Start menu shortcut for all users"
+[ ! -e "$appdata/Microsoft/Windows/Start Menu/Programs/kbr_dorin.lnk" ] || fail "a shortcut in the installing user's profile"
+[ ! -e "$appdata/kbr_dorin" ] || fail "a data folder in the installing user's profile"
 wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\kbr_dorin' >/dev/null 2>&1 ||
   fail "not listed among the installed programs"
 
-echo records >"$appdata/kbr_dorin/kbr_dorin.ini"
+# Started from its shortcut, in its own folder as the Start menu starts it, and
+# closed: the records are in the user's %APPDATA%\kbr_dorin, none beside the program.
+export WINEPREFIX
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+  wine start "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\kbr_dorin.lnk"
+  for _ in $(seq 120); do xwininfo -root -tree | grep -q "test and train your reaction" && break; sleep 0.5; done
+  sleep 2
+  wine taskkill /im kbr_dorin.exe
+  wineserver -w'
+[ -f "$appdata/kbr_dorin/kbr_dorin.ini" ] || fail "started from the Start menu, no records in %APPDATA%\\kbr_dorin"
+[ ! -e "$installed/kbr_dorin.ini" ] || fail "records written into the program's folder"
+
 wine "$installed/uninstall.exe" /S
 wineserver -w
 for _ in $(seq 50); do [ -e "$installed/kbr_dorin.exe" ] || break; sleep 0.2; done
 [ ! -e "$installed/kbr_dorin.exe" ] || fail "the program was not removed"
 [ ! -e "$start_menu/kbr_dorin.lnk" ] || fail "the shortcut was not removed"
 [ -f "$appdata/kbr_dorin/kbr_dorin.ini" ] || fail "the user's records were removed"
-echo "installer: installed, shortcut in the data folder, uninstalled; records kept"
+echo "installer: installed for all users, records in %APPDATA%\\kbr_dorin when started from the Start menu, uninstalled; records kept"

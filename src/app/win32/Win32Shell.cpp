@@ -2,14 +2,40 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <string>
 
+#include "app/win32/DialogFit.h"
 #include "app/win32/Win32Resources.h"
 #include "dialogs/ValidationLogic.h"
 #include "view/commands/CommandIds.h"
+#include "view/records/RecordsFile.h"
 
 namespace {
+
+// Where the records are kept. In the folder the program starts in when that holds
+// them already (kept beside the program, or a command prompt in their folder);
+// otherwise in %APPDATA%\kbr_dorin, where Windows programs keep their users' files:
+// started from the Start menu or Explorer the program starts in its own folder,
+// which a user may not write to and which its uninstaller removes. False when that
+// folder cannot be used: the program stays where it started (and says so).
+bool EnterDataFolder()
+{
+    for (const char* name : {records::kIniName, records::kBakName})
+        if (::GetFileAttributesW(Wide(name).c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+    PWSTR appData = nullptr;
+    if (FAILED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &appData)) || !appData) {
+        ::CoTaskMemFree(appData);
+        return false;
+    }
+    const std::wstring folder = std::wstring(appData) + L"\\kbr_dorin";
+    ::CoTaskMemFree(appData);
+    if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    return ::SetCurrentDirectoryW(folder.c_str()) != 0;
+}
 
 // The toolbar: four groups, a separator between each two; the pictures are the
 // strip's in this order.
@@ -35,8 +61,10 @@ std::wstring LoadText(UINT id)
 
 INT_PTR CALLBACK AboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
-    if (message == WM_INITDIALOG)
+    if (message == WM_INITDIALOG) {
+        FitDialog(dialog);
         return TRUE;
+    }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
         ::EndDialog(dialog, LOWORD(wParam));
         return TRUE;
@@ -79,6 +107,11 @@ INT_PTR CALLBACK ValidationProcedure(HWND dialog, UINT message, WPARAM wParam, L
         }
         SetText(dialog, kIdCheckTitle, f.m_strCheckTitle);
         SetText(dialog, kIdInstruction, f.m_strInstruction);
+        // The number fields hold a sign and ten digits at most.
+        FitDialog(dialog,
+                  {kIdHdVol, kIdRecord[0], kIdRecord[1], kIdRecord[2], kIdValidator[0], kIdValidator[1],
+                   kIdValidator[2], kIdCheckHdVol, kIdCheckRecord, kIdCheckValidator},
+                  L"-0000000000");
         return TRUE;
     }
     auto* context = reinterpret_cast<ValidationContext*>(::GetWindowLongPtrW(dialog, DWLP_USER));
@@ -266,6 +299,14 @@ LRESULT CWin32MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     case WM_CLOSE:
+        // The records are saved while the window still shows: a save that fails
+        // is told (each notice for its pause) before the window goes. Asked again
+        // meanwhile, it goes at once.
+        if (!m_closing && m_view->SaveRecordsOnce()) {
+            m_closing = true;
+            m_view->ShowNoticesThen([hwnd = m_hwnd] { ::DestroyWindow(hwnd); });
+            return 0;
+        }
         ::DestroyWindow(m_hwnd);
         return 0;
     case WM_QUERYENDSESSION:
@@ -309,7 +350,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     SteadyClock clock;
     Win32Sound sound;
     SystemVolumeNumber volume;
+    const bool inDataFolder = EnterDataFolder();
     CVeskDoc doc(clock.Now().millis);
+    if (!inDataFolder)
+        doc.m_nNotices |= notice::kDataFolder;
     int code = 0;
     {
         CWin32MainFrame frame(doc, clock, sound, volume);

@@ -45,6 +45,7 @@ private:
 
     HWND m_hwnd = nullptr;
     HWND m_toolbar = nullptr;
+    bool m_closing = false;  // the window goes once the notices of the end are shown
     std::unique_ptr<Win32ViewWindow> m_view;
     SteadyClock& m_clock;
 };

@@ -79,7 +79,7 @@ void RawInputStamps::OnInput(HRAWINPUT input)
         return;
     unsigned what = 0;
     if (raw.header.dwType == RIM_TYPEKEYBOARD && !(raw.data.keyboard.Flags & RI_KEY_BREAK))
-        what = raw.data.keyboard.VKey;
+        what = KeyOfRawInput(raw.data.keyboard);
     else if (raw.header.dwType == RIM_TYPEMOUSE && (raw.data.mouse.usButtonFlags & RI_MOUSE_LEFT_BUTTON_DOWN))
         what = kLeftButton;
     else if (raw.header.dwType == RIM_TYPEMOUSE && (raw.data.mouse.usButtonFlags & RI_MOUSE_RIGHT_BUTTON_DOWN))
@@ -90,6 +90,17 @@ void RawInputStamps::OnInput(HRAWINPUT input)
     m_presses.push_front({what, at});
     if (m_presses.size() > kKept)
         m_presses.pop_back();
+}
+
+unsigned RawInputStamps::KeyOfRawInput(const RAWKEYBOARD& keyboard)
+{
+    return 0x1000u | (keyboard.MakeCode & 0xFFu) | ((keyboard.Flags & RI_KEY_E0) ? 0x100u : 0u);
+}
+
+unsigned RawInputStamps::KeyOfMessage(LPARAM lParam)
+{
+    const auto bits = static_cast<std::uint32_t>(lParam);
+    return 0x1000u | ((bits >> 16) & 0xFFu) | ((bits & (1u << 24)) ? 0x100u : 0u);
 }
 
 std::optional<std::uint32_t> RawInputStamps::Take(unsigned what, std::uint32_t notBefore)

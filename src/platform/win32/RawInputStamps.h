@@ -14,8 +14,15 @@
 
 class RawInputStamps {
 public:
-    // What pressed: a virtual-key code, or one of these for the buttons.
+    // What pressed: a key by its scan code (KeyOf...), or one of these for the buttons.
     static constexpr unsigned kLeftButton = 0x10001, kRightButton = 0x10002;
+
+    // A key as raw input and as its window message name it: by the scan code and
+    // its E0 prefix, the key itself. Their virtual-key codes may differ (the number
+    // pad's keys with Num Lock on: raw input names the key's own code, VK_CLEAR for
+    // the 5, the message the digit it types, VK_NUMPAD5).
+    static unsigned KeyOfRawInput(const RAWKEYBOARD& keyboard);
+    static unsigned KeyOfMessage(LPARAM lParam);
 
     RawInputStamps();
     ~RawInputStamps();

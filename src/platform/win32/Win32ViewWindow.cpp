@@ -43,12 +43,23 @@ Win32ViewWindow::~Win32ViewWindow()
     }
 }
 
-void Win32ViewWindow::SaveRecordsOnce()
+bool Win32ViewWindow::SaveRecordsOnce()
 {
     if (!m_saved) {
         m_saved = true;
         m_view->OnDestroy();
     }
+    return m_view->GetDocument().m_nNotices != 0;
+}
+
+void Win32ViewWindow::ShowNoticesThen(std::function<void()> then)
+{
+    if (m_paused || m_view->GetDocument().m_nNotices == 0) {
+        then();
+        return;
+    }
+    m_afterPauses = std::move(then);
+    Invalidate(true);
 }
 
 LRESULT CALLBACK Win32ViewWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -176,7 +187,7 @@ LRESULT Win32ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
                 InputDuringPause();
             return 0;
         }
-        Answer(static_cast<unsigned>(wParam),
+        Answer(RawInputStamps::KeyOfMessage(lParam),
                [&] { m_view->OnKeyDown(static_cast<unsigned>(wParam), LOWORD(lParam), HIWORD(lParam)); });
         return 0;
     case WM_LBUTTONDOWN:
@@ -303,5 +314,11 @@ void Win32ViewWindow::EndPause()
     m_paused = false;
     m_pauses.clear();
     m_pausedPicture.clear();
+    if (m_afterPauses) {
+        const auto then = std::move(m_afterPauses);
+        m_afterPauses = nullptr;
+        then();
+        return;
+    }
     Invalidate(true);
 }

@@ -27,8 +27,11 @@ public:
 
     HWND Handle() const { return m_hwnd; }
     CVeskView& View() { return *m_view; }
-    // Saves the records, once, however the program ends.
-    void SaveRecordsOnce();
+    // Saves the records, once, however the program ends. True when the view has
+    // something to tell before the window goes (a failed save).
+    bool SaveRecordsOnce();
+    // Lets the view show what it has to tell, each for its pause, then calls then.
+    void ShowNoticesThen(std::function<void()> then);
 
     // --- WindowHost ---------------------------------------------------------------
     unsigned SetTimer(unsigned id, unsigned intervalMs) override;
@@ -96,4 +99,5 @@ private:
     ReplayCanvas::Picture m_pausedPicture;
     bool m_timerDeferred = false;
     unsigned m_timerId = 0;
+    std::function<void()> m_afterPauses;  // once the notices shown at the end are over
 };
