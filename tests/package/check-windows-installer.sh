@@ -29,15 +29,27 @@ wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\kbr_dor
   fail "not listed among the installed programs"
 
 # Started from its shortcut, in its own folder as the Start menu starts it, and
-# closed: the records are in the user's %APPDATA%\kbr_dorin, none beside the program.
+# closed from the window manager: the window goes, and the records are in the
+# user's %APPDATA%\kbr_dorin, none beside the program.
+# (The Wine that ran without a display has ended first: its desktop would be the
+# program's, without one.)
+wineserver -w
 export WINEPREFIX
+shown=0
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+  shown() { xwininfo -root -tree | grep -q "test and train your reaction"; }
   wine start "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\kbr_dorin.lnk"
-  for _ in $(seq 120); do xwininfo -root -tree | grep -q "test and train your reaction" && break; sleep 0.5; done
+  for _ in $(seq 120); do shown && break; sleep 0.5; done
+  shown || exit 3
   sleep 2
-  wine taskkill /im kbr_dorin.exe
-  wineserver -w'
-[ -f "$appdata/kbr_dorin/kbr_dorin.ini" ] || fail "started from the Start menu, no records in %APPDATA%\\kbr_dorin"
+  # Closed as the window manager closes a window (its close button).
+  "$0" "test and train your reaction"
+  for _ in $(seq 30); do shown || break; sleep 1; done
+  if shown; then wineserver -k; exit 4; fi
+  wineserver -w' "$(cd "$(dirname "$0")" && pwd)/close-window.py" || shown=$?
+[ "$shown" != 3 ] || fail "started from the Start menu, the window did not open"
+[ "$shown" != 4 ] || fail "started from the Start menu, the window did not close when asked to"
+[ -f "$appdata/kbr_dorin/kbr_dorin.ini" ] || fail "started from the Start menu and closed, no records in %APPDATA%\\kbr_dorin"
 [ ! -e "$installed/kbr_dorin.ini" ] || fail "records written into the program's folder"
 
 wine "$installed/uninstall.exe" /S
