@@ -1023,6 +1023,44 @@ TEST_F(WindowsProgramTest, ScreenReadersAreToldThePageAndEachVerdict)
     EXPECT_TRUE(Close());
 }
 
+// At 144 dpi (150 percent) every part of the window scales alike: the page with its
+// square, the toolbar's pictures and the bars above the page, against the same
+// window at 96 dpi.
+TEST_F(WindowsProgramTest, At144DpiEveryPartScalesAlike)
+{
+    struct Seen {
+        int viewWidth = 0, bars = 0, square = 0;
+    };
+    const auto look = [&](const char* what) {
+        Seen seen;
+        StartExe();
+        std::optional<ProgramWindow> view;
+        EXPECT_TRUE(WaitForPage(view, 90000)) << what << Read(dir / "wine.log") << ScreenSavedTo("windows-dpi.png");
+        const auto w = FindWindowTitled(display, kTitle);
+        if (!view || !w)
+            return seen;
+        seen.viewWidth = view->width;
+        seen.bars = view->y - w->y;  // the menu and the toolbar
+        EXPECT_TRUE(ChooseModeA(*view)) << what << ": mode A's square" << ScreenSavedTo("windows-dpi-square.png");
+        seen.square = PixelsOfColour(display, view->x, view->y, view->width, view->height, 0x000000);
+        EXPECT_TRUE(Close()) << what;
+        return seen;
+    };
+    const Seen at96 = look("at 96 dpi");
+    const std::string setDpi = "WINEPREFIX=" + prefix.string() +
+                               " WINEDEBUG=-all wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD"
+                               " /d 144 /f >/dev/null 2>&1 && WINEPREFIX=" + prefix.string() + " wineserver -w";
+    ASSERT_EQ(std::system(setDpi.c_str()), 0);
+    const Seen at144 = look("at 144 dpi");
+    std::printf("view %d -> %d px wide, menu and toolbar %d -> %d px high, square %d -> %d black pixels\n",
+                at96.viewWidth, at144.viewWidth, at96.bars, at144.bars, at96.square, at144.square);
+    ASSERT_GT(at96.viewWidth, 0);
+    ASSERT_GT(at96.bars, 0);
+    EXPECT_NEAR(static_cast<double>(at144.viewWidth) / at96.viewWidth, 1.5, 0.05) << "the page";
+    EXPECT_NEAR(static_cast<double>(at144.bars) / at96.bars, 1.5, 0.2) << "the menu and the toolbar";
+    EXPECT_NEAR(static_cast<double>(at144.square) / std::max(1, at96.square), 2.25, 0.3) << "the square's area";
+}
+
 // A save that fails when the window is closed (the records file made read-only
 // while the program ran) is told in the window, for its pause, before the window
 // goes.

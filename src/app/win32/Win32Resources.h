@@ -4,7 +4,9 @@
 #define kIdProgramIcon 128
 #define kIdTitle 128
 #define kIdMainMenu 128
-#define kIdToolbarBitmap 129
+#define kIdToolbarBitmap 129  // at 100 percent
+#define kIdToolbarBitmap150 133
+#define kIdToolbarBitmap200 134
 #define kIdAboutDialog 130
 #define kIdValidationDialog 132
 

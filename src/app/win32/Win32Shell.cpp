@@ -45,7 +45,41 @@ constexpr int kToolGroups[][4] = {
     {cmd::kToolEnglish, cmd::kToolRussian, cmd::kToolLithuanian, cmd::kToolLithuanianLatin},
     {cmd::kToolAbout, cmd::kToolValidation},
 };
-constexpr int kButtonWidth = 24, kButtonHeight = 15;
+// The toolbar's pictures are 24 by 15 at 96 dpi; strips at 150 and 200 percent too.
+struct PictureStrip {
+    int percent;
+    UINT id;
+};
+constexpr PictureStrip kStrips[] = {{100, kIdToolbarBitmap}, {150, kIdToolbarBitmap150}, {200, kIdToolbarBitmap200}};
+constexpr int kPictureCount = 10;
+
+// The screen's pixels an inch where window is. The calls for it are Windows 10's:
+// where they are missing, the system's one figure.
+int DpiOf(HWND window)
+{
+    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+    static const auto call = reinterpret_cast<GetDpiForWindowCall>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (call)
+        if (const UINT dpi = call(window))
+            return static_cast<int>(dpi);
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+// The window's size for a client area of width by height at dpi.
+SIZE OuterSize(int width, int height, DWORD style, int dpi)
+{
+    RECT outer{0, 0, width, height};
+    using AdjustCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto call = reinterpret_cast<AdjustCall>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    if (!call || !call(&outer, style, TRUE, 0, static_cast<UINT>(dpi)))
+        ::AdjustWindowRectEx(&outer, style, TRUE, 0);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
 
 // The window is 560 by 340 where it has no borders.
 constexpr int kClientWidth = 560, kClientHeight = 340;
@@ -154,20 +188,25 @@ CWin32MainFrame::CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound
     wc.lpszClassName = kClassName;
     ::RegisterClassExW(&wc);
 
-    // 560 by 340 inside the borders, at 100, 100.
+    // 560 by 340 inside the borders at 96 dpi, at 100, 100; as much larger as the
+    // screen's pixels are finer.
     const DWORD style = WS_OVERLAPPEDWINDOW;
-    RECT outer{0, 0, kClientWidth, kClientHeight};
-    ::AdjustWindowRectEx(&outer, style, TRUE, 0);
-    m_hwnd = ::CreateWindowExW(0, kClassName, LoadText(kIdTitle).c_str(), style, 100, 100,
-                               outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, this);
+    m_hwnd = ::CreateWindowExW(0, kClassName, LoadText(kIdTitle).c_str(), style, 100, 100, kClientWidth,
+                               kClientHeight, nullptr, nullptr, instance, this);
+    m_dpi = DpiOf(m_hwnd);
+    const SIZE outer = OuterSize(::MulDiv(kClientWidth, m_dpi, 96), ::MulDiv(kClientHeight, m_dpi, 96), style, m_dpi);
+    ::SetWindowPos(m_hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     BuildToolbar();
     m_view = std::make_unique<Win32ViewWindow>(m_hwnd, doc, clock, sound, volume, *this);
+    m_view->SetDpi(m_dpi);
     Layout();
 }
 
 CWin32MainFrame::~CWin32MainFrame()
 {
     m_view.reset();
+    if (m_pictures)
+        ::ImageList_Destroy(m_pictures);
 }
 
 void CWin32MainFrame::BuildToolbar()
@@ -177,9 +216,7 @@ void CWin32MainFrame::BuildToolbar()
                                   WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0, 0, 0, 0,
                                   m_hwnd, nullptr, instance, nullptr);
     ::SendMessageW(m_toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    ::SendMessageW(m_toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(kButtonWidth, kButtonHeight));
-    TBADDBITMAP strip{instance, kIdToolbarBitmap};
-    ::SendMessageW(m_toolbar, TB_ADDBITMAP, 10, reinterpret_cast<LPARAM>(&strip));
+    UsePicturesFor(m_dpi);
     int picture = 0;
     bool first = true;
     for (const auto& group : kToolGroups) {
@@ -200,6 +237,33 @@ void CWin32MainFrame::BuildToolbar()
             ::SendMessageW(m_toolbar, TB_ADDBUTTONSW, 1, reinterpret_cast<LPARAM>(&button));
         }
     }
+    ::SendMessageW(m_toolbar, TB_AUTOSIZE, 0, 0);
+}
+
+// The strip nearest to dpi (the larger of two as near), its pictures with their
+// transparency over whatever the toolbar is drawn on.
+void CWin32MainFrame::UsePicturesFor(int dpi)
+{
+    const PictureStrip* strip = &kStrips[0];
+    for (const PictureStrip& s : kStrips)
+        if (s.percent <= dpi * 100 / 96 + 25)
+            strip = &s;
+    const int width = 24 * strip->percent / 100, height = (15 * strip->percent + 50) / 100;
+    HIMAGELIST pictures = ::ImageList_Create(width, height, ILC_COLOR32, kPictureCount, 0);
+    auto* bitmap = static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(strip->id),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (!pictures || !bitmap || ::ImageList_Add(pictures, bitmap, nullptr) < 0) {
+        if (bitmap)
+            ::DeleteObject(bitmap);
+        if (pictures)
+            ::ImageList_Destroy(pictures);
+        return;
+    }
+    ::DeleteObject(bitmap);
+    ::SendMessageW(m_toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pictures));
+    if (m_pictures)
+        ::ImageList_Destroy(m_pictures);
+    m_pictures = pictures;
     ::SendMessageW(m_toolbar, TB_AUTOSIZE, 0, 0);
 }
 
@@ -260,6 +324,19 @@ LRESULT CWin32MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         Layout();
         return 0;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another resolution, or its resolution changed: the
+        // window takes the size the system proposes, the pictures and the page
+        // follow.
+        m_dpi = HIWORD(wParam);
+        const RECT* proposed = reinterpret_cast<const RECT*>(lParam);
+        UsePicturesFor(m_dpi);
+        m_view->SetDpi(m_dpi);
+        ::SetWindowPos(m_hwnd, nullptr, proposed->left, proposed->top, proposed->right - proposed->left,
+                       proposed->bottom - proposed->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        Layout();
+        return 0;
+    }
     case WM_SETFOCUS:
         if (m_view)
             ::SetFocus(m_view->Handle());

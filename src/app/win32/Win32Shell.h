@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <memory>
 
 #include "platform/DialogHost.h"
@@ -40,11 +42,14 @@ private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void BuildToolbar();
+    void UsePicturesFor(int dpi);
     void Layout();
     void OnCommand(int command);
 
     HWND m_hwnd = nullptr;
     HWND m_toolbar = nullptr;
+    HIMAGELIST m_pictures = nullptr;  // the toolbar's, at the window's dpi
+    int m_dpi = 96;
     bool m_closing = false;  // the window goes once the notices of the end are shown
     std::unique_ptr<Win32ViewWindow> m_view;
     SteadyClock& m_clock;

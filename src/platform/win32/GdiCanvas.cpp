@@ -16,15 +16,15 @@ HBRUSH GdiObjects::BrushOf(const Rgb& c)
     return brush;
 }
 
-HFONT GdiObjects::FontOf(const Font& f)
+HFONT GdiObjects::FontOf(const Font& f, int dpi)
 {
-    auto& font = m_fonts[{f.face, f.height, f.width, f.weight}];
+    auto& font = m_fonts[{f.face, f.height, f.width, f.weight, dpi}];
     if (!font) {
         // The family tells the font mapper what to take where the face itself is
         // missing: a serif face for "Times", a fixed-pitch one for "Courier New".
         const bool courier = f.face.rfind("Courier", 0) == 0;
         const BYTE family = courier ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_ROMAN;
-        font = ::CreateFontW(f.height, f.width, 0, 0, f.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+        font = ::CreateFontW(::MulDiv(f.height, dpi, 96), ::MulDiv(f.width, dpi, 96), 0, 0, f.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, family, Wide(f.face).c_str());
     }
     return font;
@@ -51,9 +51,10 @@ std::string Narrow(const wchar_t* text)
 }
 
 // A fresh surface: the default font, a 1-pixel black pen, black text on opaque white.
-GdiCanvas::GdiCanvas(HDC dc, HWND window, GdiObjects& objects)
-    : m_dc(dc), m_window(window), m_objects(objects), m_saved(::SaveDC(dc))
+GdiCanvas::GdiCanvas(HDC dc, HWND window, GdiObjects& objects, int dpi)
+    : m_dc(dc), m_window(window), m_objects(objects), m_dpi(dpi > 0 ? dpi : 96), m_saved(::SaveDC(dc))
 {
+
     ::SelectObject(m_dc, ::GetStockObject(BLACK_PEN));
     ::SetTextColor(m_dc, RGB(0, 0, 0));
     ::SetBkColor(m_dc, RGB(255, 255, 255));
@@ -72,18 +73,18 @@ void GdiCanvas::SelectBrush(const Brush& brush)
 
 void GdiCanvas::SelectFont(const Font& font)
 {
-    ::SelectObject(m_dc, m_objects.FontOf(font));
+    ::SelectObject(m_dc, m_objects.FontOf(font, m_dpi));
 }
 
 void GdiCanvas::Rectangle(const Rect& r)
 {
-    ::Rectangle(m_dc, r.left, r.top, r.right, r.bottom);
+    ::Rectangle(m_dc, Out(r.left), Out(r.top), Out(r.right), Out(r.bottom));
 }
 
 void GdiCanvas::TextOut(int x, int y, std::string_view text)
 {
     const std::wstring wide = Wide(text);
-    ::TextOutW(m_dc, x, y, wide.c_str(), static_cast<int>(wide.size()));
+    ::TextOutW(m_dc, Out(x), Out(y), wide.c_str(), static_cast<int>(wide.size()));
 }
 
 Size GdiCanvas::GetTextExtent(std::string_view text)
@@ -91,20 +92,20 @@ Size GdiCanvas::GetTextExtent(std::string_view text)
     const std::wstring wide = Wide(text);
     SIZE size{};
     ::GetTextExtentPoint32W(m_dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-    return {size.cx, size.cy};
+    return {In(size.cx), In(size.cy)};
 }
 
 Rect GdiCanvas::GetClientRect()
 {
     RECT r{};
     ::GetClientRect(m_window, &r);
-    return {r.left, r.top, r.right, r.bottom};
+    return {0, 0, In(r.right), In(r.bottom)};
 }
 
 void GdiCanvas::ClipTo(const Rect& r)
 {
     ::SelectClipRgn(m_dc, nullptr);
-    ::IntersectClipRect(m_dc, r.left, r.top, r.right, r.bottom);
+    ::IntersectClipRect(m_dc, Out(r.left), Out(r.top), Out(r.right), Out(r.bottom));
 }
 
 void GdiCanvas::ResetClip()

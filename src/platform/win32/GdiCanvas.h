@@ -18,12 +18,13 @@ public:
     GdiObjects& operator=(const GdiObjects&) = delete;
 
     HBRUSH BrushOf(const Rgb& colour);
-    // CreateFont with the cell height, the average width and the weight asked for.
-    HFONT FontOf(const Font& font);
+    // CreateFont with the cell height, the average width and the weight asked for,
+    // in pixels of 96 dpi drawn at dpi.
+    HFONT FontOf(const Font& font, int dpi = 96);
 
 private:
     std::map<std::tuple<int, int, int>, HBRUSH> m_brushes;
-    std::map<std::tuple<std::string, int, int, int>, HFONT> m_fonts;
+    std::map<std::tuple<std::string, int, int, int, int>, HFONT> m_fonts;
 };
 
 // UTF-8 to the system's UTF-16 and back.
@@ -32,7 +33,9 @@ std::string Narrow(const wchar_t* text);
 
 class GdiCanvas : public Canvas {
 public:
-    GdiCanvas(HDC dc, HWND window, GdiObjects& objects);
+    // dpi: the screen's pixels an inch. The page is laid out in pixels of 96 dpi and
+    // drawn to dpi: every place and font scaled, every text measured back.
+    GdiCanvas(HDC dc, HWND window, GdiObjects& objects, int dpi = 96);
     ~GdiCanvas() override;
 
     void SelectBrush(const Brush& brush) override;
@@ -48,5 +51,8 @@ private:
     HDC m_dc;
     HWND m_window;
     GdiObjects& m_objects;
+    int m_dpi;
     int m_saved;
+    int Out(int page) const { return ::MulDiv(page, m_dpi, 96); }
+    int In(int device) const { return ::MulDiv(device, 96, m_dpi); }
 };

@@ -122,7 +122,7 @@ void Win32ViewWindow::OnPaint()
         m_screenText.Erase(erased);
     m_erased.clear();
     if (m_paused) {  // the picture of the pause stays; the view paints when they end
-        GdiCanvas drawn(dc, m_hwnd, m_objects);
+        GdiCanvas drawn(dc, m_hwnd, m_objects, m_dpi);
         ScreenTextCanvas canvas(drawn, m_screenText);
         ReplayCanvas::Draw(m_pausedPicture, canvas, m_pauses[m_pauseIndex].steps);
         ::EndPaint(m_hwnd, &ps);
@@ -132,7 +132,7 @@ void Win32ViewWindow::OnPaint()
     m_inPaint = true;
     m_tickReadInPaint = false;
     {
-        GdiCanvas drawn(dc, m_hwnd, m_objects);
+        GdiCanvas drawn(dc, m_hwnd, m_objects, m_dpi);
         ScreenTextCanvas canvas(drawn, m_screenText);
         ReplayCanvas recorder(canvas);
         m_recorder = &recorder;
@@ -252,12 +252,18 @@ void Win32ViewWindow::KillTimer(unsigned id)
     ::KillTimer(m_hwnd, id);
 }
 
+void Win32ViewWindow::SetDpi(int dpi)
+{
+    m_dpi = dpi > 0 ? dpi : 96;
+    Invalidate(true);
+}
+
 void Win32ViewWindow::Invalidate(bool erase)
 {
     if (erase) {
         RECT client{};
         ::GetClientRect(m_hwnd, &client);
-        m_erased.push_back({client.left, client.top, client.right, client.bottom});
+        m_erased.push_back({0, 0, ::MulDiv(client.right, 96, m_dpi) + 1, ::MulDiv(client.bottom, 96, m_dpi) + 1});
     }
     ::InvalidateRect(m_hwnd, nullptr, erase);
 }
@@ -266,7 +272,8 @@ void Win32ViewWindow::InvalidateRect(const Rect& r, bool erase)
 {
     if (erase)
         m_erased.push_back(r);
-    const RECT rect{r.left, r.top, r.right, r.bottom};
+    // The screen's pixels that show any of the page's.
+    const RECT rect{r.left * m_dpi / 96, r.top * m_dpi / 96, (r.right * m_dpi + 95) / 96, (r.bottom * m_dpi + 95) / 96};
     ::InvalidateRect(m_hwnd, &rect, erase);
 }
 

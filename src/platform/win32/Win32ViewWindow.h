@@ -26,6 +26,8 @@ public:
     ~Win32ViewWindow() override;
 
     HWND Handle() const { return m_hwnd; }
+    // The screen's pixels an inch: the page is drawn to it (laid out at 96).
+    void SetDpi(int dpi);
     CVeskView& View() { return *m_view; }
     // Saves the records, once, however the program ends. True when the view has
     // something to tell before the window goes (a failed save).
@@ -76,6 +78,7 @@ private:
     bool m_tickReadInPaint = false;
     std::uint32_t m_paintTick = 0;  // monotonic, when the paint read the tick
     const char* m_displayMethod = "gdi-flush";
+    int m_dpi = 96;
 
     // What the window shows, as text, for screen readers: kept while it is drawn
     // (the rectangles erased since the last paint are cleared of their texts).
