@@ -3,6 +3,7 @@
 #include <wx/display.h>
 
 #include <string>
+#include <vector>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -20,31 +21,11 @@
 #include "history/wx/HistoryDlg.h"
 #include "platform/wx/Accessible.h"
 #include "resources/Pictures.h"
+#include "view/commands/CommandTable.h"
 
 namespace {
 
 constexpr const char* kToolBarPane = "toolbar";
-
-struct Tool {
-    int command;
-    const char* picture;
-    const char* tooltip;
-};
-
-// Four groups, a separator between each two.
-const Tool kToolGroups[][4] = {
-    {{cmd::kToolIndexPage, kSvg_index, "Index page and explanation."}},
-    {{cmd::kToolModeA, kSvg_mode_a, "Mode A."},
-     {cmd::kToolModeB, kSvg_mode_b, "Mode B."},
-     {cmd::kToolModeC, kSvg_mode_c, "Mode C."}},
-    {{cmd::kToolEnglish, kSvg_lang_english, "English."},
-     {cmd::kToolRussian, kSvg_lang_russian, "Russian (latin letters, phonetic)."},
-     {cmd::kToolLithuanian, kSvg_lang_lithuanian, "Lithuanian."},
-     {cmd::kToolLithuanianLatin, kSvg_lang_lithuanian_latin, "Lithuanian (latin letters)."}},
-    {{cmd::kToolAbout, kSvg_about, "About program."},
-     {cmd::kToolValidation, kSvg_validation, "Check if somebodies result is true."},
-     {cmd::kToolHistory, kSvg_history, "History of your answers, charts and export."}},
-};
 
 const wxSize kButtonSize(24, 15);
 
@@ -158,29 +139,30 @@ bool CMainFrame::Show(bool show)
 
 void CMainFrame::BuildMenu()
 {
-    auto* modes = new wxMenu;
-    modes->Append(WxIdOf(cmd::kMenuModeA), "&A");
-    modes->Append(WxIdOf(cmd::kMenuModeB), "&B");
-    modes->Append(WxIdOf(cmd::kMenuModeC), "&C");
-
-    auto* languages = new wxMenu;
-    languages->Append(WxIdOf(cmd::kMenuEnglish), "&English");
-    languages->Append(WxIdOf(cmd::kMenuRussian), "&Russian (latin letters, phonetic)");
-    languages->Append(WxIdOf(cmd::kMenuLithuanian), "&Lithuanian");
-    languages->Append(WxIdOf(cmd::kMenuLithuanianLatin), "Li&thuanian (latin letters)");
-
-    auto* menu = new wxMenu;
-    menu->AppendCheckItem(WxIdOf(cmd::kViewToolbar), "&Toolbar show/hide");
-    menu->Append(WxIdOf(cmd::kMenuIndexPage), "&Index (explanation) page");
-    menu->AppendSubMenu(modes, "&Mode...");
-    menu->AppendSubMenu(languages, "&Language...");
-    menu->Append(WxIdOf(cmd::kMenuValidation), "&Validation  [dialog box]");
-    menu->Append(WxIdOf(cmd::kMenuAbout), "&About program  [dialog box]");
-    menu->Append(WxIdOf(cmd::kMenuHistory), "&History  [window]");
-    menu->Append(WxIdOf(cmd::kAppExit), "E&xit (close program)");
-
+    // The table's entries in order: each submenu holds those one level deeper
+    // that follow it.
     auto* bar = new wxMenuBar;
-    bar->Append(menu, "&Menu");
+    std::vector<std::pair<wxMenu*, const cmd::MenuEntry*>> open;  // the submenus being filled
+    const auto close = [&](int level) {
+        while (static_cast<int>(open.size()) > level) {
+            auto [menu, entry] = open.back();
+            open.pop_back();
+            if (open.empty())
+                bar->Append(menu, entry->text);
+            else
+                open.back().first->AppendSubMenu(menu, entry->text);
+        }
+    };
+    for (const cmd::MenuEntry& entry : cmd::kMenu) {
+        close(entry.level);
+        if (entry.kind == cmd::Kind::Submenu)
+            open.emplace_back(new wxMenu, &entry);
+        else if (entry.kind == cmd::Kind::CheckItem)
+            open.back().first->AppendCheckItem(WxIdOf(entry.command), entry.text);
+        else
+            open.back().first->Append(WxIdOf(entry.command), entry.text);
+    }
+    close(0);
     SetMenuBar(bar);
 }
 
@@ -191,15 +173,15 @@ void CMainFrame::BuildToolBar()
     toolBar->SetToolBitmapSize(kButtonSize);
     bool first = true;
     std::string buttons;  // for screen readers: the toolbar draws its buttons itself
-    for (const auto& group : kToolGroups) {
+    for (const auto& group : cmd::kToolbar) {
         if (!first)
             toolBar->AddSeparator();
         first = false;
-        for (const Tool& tool : group) {
+        for (const cmd::Tool& tool : group) {
             if (tool.command == 0)
                 continue;
-            toolBar->AddTool(WxIdOf(tool.command), wxString(), wxBitmapBundle::FromSVG(tool.picture, kButtonSize),
-                             tool.tooltip);
+            toolBar->AddTool(WxIdOf(tool.command), wxString(),
+                             wxBitmapBundle::FromSVG(SvgNamed(tool.picture), kButtonSize), tool.tooltip);
             buttons += (buttons.empty() ? "" : " ") + std::string(tool.tooltip);
         }
     }

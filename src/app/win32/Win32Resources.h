@@ -3,7 +3,6 @@
 
 #define kIdProgramIcon 128
 #define kIdTitle 128
-#define kIdMainMenu 128
 #define kIdToolbarBitmap 129  // at 100 percent
 #define kIdToolbarBitmap150 133
 #define kIdToolbarBitmap200 134

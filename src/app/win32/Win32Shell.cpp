@@ -5,11 +5,14 @@
 #include <shlobj.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/win32/DialogFit.h"
 #include "app/win32/Win32Resources.h"
 #include "dialogs/ValidationLogic.h"
-#include "view/commands/CommandIds.h"
+#include "resources/ToolbarStrip.h"
+#include "view/commands/CommandTable.h"
 #include "view/records/RecordsFile.h"
 
 namespace {
@@ -37,14 +40,59 @@ bool EnterDataFolder()
     return ::SetCurrentDirectoryW(folder.c_str()) != 0;
 }
 
-// The toolbar: four groups, a separator between each two; the pictures are the
-// strip's in this order.
-constexpr int kToolGroups[][4] = {
-    {cmd::kToolIndexPage},
-    {cmd::kToolModeA, cmd::kToolModeB, cmd::kToolModeC},
-    {cmd::kToolEnglish, cmd::kToolRussian, cmd::kToolLithuanian, cmd::kToolLithuanianLatin},
-    {cmd::kToolAbout, cmd::kToolValidation},
-};
+// The Windows build keeps no history of answers yet: no command that needs one.
+constexpr bool Offered(cmd::Needs needs)
+{
+    return needs == cmd::Needs::Nothing;
+}
+
+// Where a toolbar picture is in the strips (the order the build made them in).
+constexpr int PictureIndex(std::string_view name)
+{
+    for (int i = 0; i < static_cast<int>(std::size(kStripPictures)); ++i)
+        if (name == kStripPictures[i])
+            return i;
+    return -1;
+}
+
+constexpr bool EveryToolHasItsPicture()
+{
+    for (const auto& group : cmd::kToolbar)
+        for (const cmd::Tool& tool : group)
+            if (tool.command != 0 && Offered(tool.needs) && PictureIndex(tool.picture) < 0)
+                return false;
+    return true;
+}
+static_assert(EveryToolHasItsPicture(), "a toolbar picture missing from the strips (src/app/win32/CMakeLists.txt)");
+
+// The menu bar from the table: each submenu holds the entries one level deeper
+// that follow it.
+HMENU BuildMenu()
+{
+    HMENU bar = ::CreateMenu();
+    std::vector<std::pair<HMENU, const cmd::MenuEntry*>> open;  // the submenus being filled
+    const auto close = [&](int level) {
+        while (static_cast<int>(open.size()) > level) {
+            auto [menu, entry] = open.back();
+            open.pop_back();
+            ::AppendMenuW(open.empty() ? bar : open.back().first, MF_POPUP, reinterpret_cast<UINT_PTR>(menu),
+                          Wide(entry->text).c_str());
+        }
+    };
+    for (const cmd::MenuEntry& entry : cmd::kMenu) {
+        if (!Offered(entry.needs))
+            continue;
+        close(entry.level);
+        if (entry.kind == cmd::Kind::Submenu)
+            open.emplace_back(::CreatePopupMenu(), &entry);
+        else
+            ::AppendMenuW(open.back().first, MF_STRING, static_cast<UINT_PTR>(entry.command),
+                          Wide(entry.text).c_str());
+    }
+    close(0);
+    return bar;
+}
+
 // The toolbar's pictures are 24 by 15 at 96 dpi; strips at 150 and 200 percent too.
 struct PictureStrip {
     int percent;
@@ -184,7 +232,6 @@ CWin32MainFrame::CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound
     wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(kIdProgramIcon));
     wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszMenuName = MAKEINTRESOURCEW(kIdMainMenu);
     wc.lpszClassName = kClassName;
     ::RegisterClassExW(&wc);
 
@@ -192,7 +239,7 @@ CWin32MainFrame::CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound
     // screen's pixels are finer.
     const DWORD style = WS_OVERLAPPEDWINDOW;
     m_hwnd = ::CreateWindowExW(0, kClassName, LoadText(kIdTitle).c_str(), style, 100, 100, kClientWidth,
-                               kClientHeight, nullptr, nullptr, instance, this);
+                               kClientHeight, nullptr, BuildMenu(), instance, this);
     m_dpi = DpiOf(m_hwnd);
     const SIZE outer = OuterSize(::MulDiv(kClientWidth, m_dpi, 96), ::MulDiv(kClientHeight, m_dpi, 96), style, m_dpi);
     ::SetWindowPos(m_hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
@@ -217,21 +264,20 @@ void CWin32MainFrame::BuildToolbar()
                                   m_hwnd, nullptr, instance, nullptr);
     ::SendMessageW(m_toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     UsePicturesFor(m_dpi);
-    int picture = 0;
     bool first = true;
-    for (const auto& group : kToolGroups) {
+    for (const auto& group : cmd::kToolbar) {
         if (!first) {
             TBBUTTON separator{};
             separator.fsStyle = BTNS_SEP;
             ::SendMessageW(m_toolbar, TB_ADDBUTTONSW, 1, reinterpret_cast<LPARAM>(&separator));
         }
         first = false;
-        for (int command : group) {
-            if (command == 0)
+        for (const cmd::Tool& tool : group) {
+            if (tool.command == 0 || !Offered(tool.needs))
                 continue;
             TBBUTTON button{};
-            button.iBitmap = picture++;
-            button.idCommand = command;
+            button.iBitmap = PictureIndex(tool.picture);
+            button.idCommand = tool.command;
             button.fsState = TBSTATE_ENABLED;
             button.fsStyle = BTNS_BUTTON;
             ::SendMessageW(m_toolbar, TB_ADDBUTTONSW, 1, reinterpret_cast<LPARAM>(&button));
@@ -285,13 +331,13 @@ void CWin32MainFrame::Layout()
 
 void CWin32MainFrame::UpdateToolbar()
 {
-    for (const auto& group : kToolGroups)
-        for (int command : group)
-            if (command != 0) {
-                const bool enabled = m_view->View().IsCommandEnabled(command);
-                const bool shown = ::SendMessageW(m_toolbar, TB_ISBUTTONENABLED, command, 0) != 0;
+    for (const auto& group : cmd::kToolbar)
+        for (const cmd::Tool& tool : group)
+            if (tool.command != 0 && Offered(tool.needs)) {
+                const bool enabled = m_view->View().IsCommandEnabled(tool.command);
+                const bool shown = ::SendMessageW(m_toolbar, TB_ISBUTTONENABLED, tool.command, 0) != 0;
                 if (enabled != shown)
-                    ::SendMessageW(m_toolbar, TB_ENABLEBUTTON, command, MAKELPARAM(enabled, 0));
+                    ::SendMessageW(m_toolbar, TB_ENABLEBUTTON, tool.command, MAKELPARAM(enabled, 0));
             }
 }
 
@@ -362,14 +408,12 @@ LRESULT CWin32MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_NOTIFY: {
-        // Tooltips: the part of each command's string after the line feed.
+        // Tooltips, from the table.
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header->code == TTN_GETDISPINFOW) {
             auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
             static std::wstring tip;
-            tip = LoadText(static_cast<UINT>(header->idFrom));
-            const auto feed = tip.find(L'\n');
-            tip = feed == std::wstring::npos ? tip : tip.substr(feed + 1);
+            tip = Wide(cmd::TooltipOf(static_cast<int>(header->idFrom)));
             info->lpszText = tip.data();
             return 0;
         }
