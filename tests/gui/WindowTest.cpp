@@ -234,6 +234,26 @@ TEST_F(GuiTest, LetterKeysWorkWithACyrillicLayoutActive)
     EXPECT_TRUE(WaitFor([&] { return Doc().m_dSeriesCount == 1.0; }, 2000)) << "the right side's letter answers";
 }
 
+// With a Cyrillic layout alone (no Latin group to find the letters in) the keys
+// are taken by their places: the A, B and C keys choose the modes, S and L answer.
+TEST_F(GuiTest, LetterKeysWorkWithOnlyACyrillicLayout)
+{
+    ASSERT_EQ(std::system("setxkbmap -layout ru"), 0);
+    struct Restore {
+        ~Restore() { std::system("setxkbmap -layout us"); }
+    } restore;
+    WaitFor([] { return false; }, 200);  // the new layout reaches the program
+    // What the A, B and C keys and the S and L keys carry in the Russian layout.
+    for (const auto& [keysym, mode] : {std::pair{XK_Cyrillic_ef, 'a'}, {XK_Cyrillic_i, 'b'}, {XK_Cyrillic_es, 'c'}}) {
+        ASSERT_TRUE(PressKeysym(keysym)) << mode;
+        EXPECT_TRUE(WaitFor([&] { return Doc().m_chMode == mode; }, 2000)) << mode;
+    }
+    ASSERT_TRUE(WaitFor([&] { return Doc().m_bTiming; }, 8000));
+    WaitUntilSquareShownFor(40);
+    PressKeysym(Doc().m_strSide == "left" ? XK_Cyrillic_yeru : XK_Cyrillic_de);
+    EXPECT_TRUE(WaitFor([&] { return Doc().m_dSeriesCount == 1.0; }, 2000)) << "the right side's letter answers";
+}
+
 TEST_F(GuiTest, MouseButtonsAnswerTheSquare)
 {
     Type('a');

@@ -120,6 +120,31 @@ unsigned LatinLetterOf(const wxKeyEvent& event)
 #endif
 }
 
+// A key by its place on the keyboard, for a layout with no Latin group at all (a
+// Russian layout alone): the letter or sign the key carries on a US keyboard, as
+// the program's first platform names those keys whatever the layout. Key codes are
+// the X server's and the Wayland compositor's alike (the kernel's, plus 8).
+unsigned KeyByPlaceOf(const wxKeyEvent& event)
+{
+#ifdef __WXGTK__
+    static constexpr struct {
+        unsigned first, last;
+        const char* names;  // one a key, from first on
+    } kRows[] = {
+        {24, 35, "QWERTYUIOP\xDB\xDD"},  // [ and ]
+        {38, 49, "ASDFGHJKL\xBA\xDE\xC0"},  // ; ' `
+        {51, 61, "\xDCZXCVBNM\xBC\xBE\xBF"},  // \ , . /
+    };
+    const unsigned code = event.GetRawKeyFlags();
+    for (const auto& row : kRows)
+        if (code >= row.first && code <= row.last)
+            return static_cast<unsigned char>(row.names[code - row.first]);
+#else
+    (void)event;
+#endif
+    return 0;
+}
+
 // Keys that wx names after others on GTK: the Super (Windows) keys come as Alt,
 // the context-menu key as the menu of old keyboards.
 unsigned SystemKeyOf(const wxKeyEvent& event)
@@ -483,6 +508,8 @@ void WxViewWindow::OnKeyDown(wxKeyEvent& event)
         vk = LatinLetterOf(event);
     if (vk == 0)
         vk = VirtualKeyOf(event.GetKeyCode());
+    if (vk == 0)
+        vk = KeyByPlaceOf(event);
     if (vk == 0)
         vk = kUnnamedKey;
     const unsigned flags = heldkeys::Repeats(event) ? vk::kKeyWasDown : 0;
