@@ -575,7 +575,7 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     PressKeysym(XK_a);
     const int squareX = view->x + 74, squareY = view->y + 74;  // inside mode A's black square
     for (int answer = 1; answer <= 10; ++answer) {
-        ASSERT_TRUE(WaitUntil([&] { return IsBlackAt(display, squareX, squareY); }, 15000)) << "square " << answer;
+        ASSERT_TRUE(WaitUntil([&] { return IsBlackAt(display, squareX, squareY); }, 15000)) << "square " << answer << ScreenSavedTo("wayland-square.png");
         WaitUntil([] { return false; }, 200);  // a person's reaction
         if (answer == 3) {
             // Held for 1.2 s: the key repeats, and its repeats are no presses.

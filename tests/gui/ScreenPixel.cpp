@@ -31,6 +31,15 @@ Display* InputDisplay()
 // nothing when pressed alone.
 KeyCode KeyFor(Display* d, unsigned long keysym)
 {
+    // The keyboard's mapping as it is now: a layout set since (setxkbmap) reaches
+    // this connection's copy of it through the events it has not read yet.
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type == MappingNotify)
+            XRefreshKeyboardMapping(&event.xmapping);
+    }
     int low = 0, high = 0;
     XDisplayKeycodes(d, &low, &high);
     for (int code = low; code <= high; ++code)
