@@ -1,7 +1,5 @@
 #include "app/MainFrm.h"
 
-#include <wx/display.h>
-
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "dialogs/ValidationDlg.h"
 #include "history/wx/HistoryDlg.h"
 #include "platform/wx/Accessible.h"
+#include "platform/wx/WorkArea.h"
 #include "resources/Pictures.h"
 #include "view/commands/CommandTable.h"
 
@@ -86,8 +85,7 @@ void CMainFrame::KeepInsideSize()
     // A screen too small for the window (a large desktop scale on a small screen):
     // the window takes what the work area holds and the page is drawn smaller, to
     // the scale that fits it, the bars around it as they are.
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect area = WorkAreaOf(this);
     const wxSize room = area.GetSize() - (GetSize() - insideNow);
     const wxSize bars = insideNow - m_view->GetSize();
     if ((room.x < inside.x || room.y < inside.y) && m_view->GetSize().x > 0 && m_view->GetSize().y > 0) {

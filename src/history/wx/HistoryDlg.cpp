@@ -10,7 +10,6 @@
 
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
-#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/msgdlg.h>
@@ -21,6 +20,7 @@
 #include <wx/stattext.h>
 
 #include "platform/wx/Accessible.h"
+#include "platform/wx/WorkArea.h"
 #include "view/Format.h"
 
 #ifdef __WXGTK__
@@ -60,12 +60,6 @@ chart::Measure MeasureWith(wxGraphicsContext& gc, const wxFont& font, const wxFo
 }
 
 // The work area (the screen less the desktop's panels) of the screen window is on.
-wxRect WorkAreaOf(const wxWindow* window)
-{
-    const int display = wxDisplay::GetFromWindow(window);
-    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-}
-
 #ifdef __WXGTK__
 // A window just shown, brought within area (a wxRect) when it is larger.
 void FitIntoArea(GtkWidget* widget, gpointer data)
