@@ -4,4 +4,4 @@
 # X display of its own.   run.sh PROGRAM
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" /usr/bin/python3 "$here/at_spi_dump.py" "$1"
+exec dbus-run-session -- xvfb-run -a -n 150 -s "-screen 0 1024x768x24 -nolisten tcp" /usr/bin/python3 "$here/at_spi_dump.py" "$1"
