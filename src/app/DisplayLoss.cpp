@@ -29,7 +29,7 @@ int OnIoError(Display*)
 
 }  // namespace
 
-bool WaitForTheDisplay(int waitMs)
+DisplayWait::DisplayWait(int waitMs)
 {
 #if defined(__WXGTK__) && defined(GDK_WINDOWING_X11)
     const char* x11 = std::getenv("DISPLAY");
@@ -37,20 +37,29 @@ bool WaitForTheDisplay(int waitMs)
     const char* backend = std::getenv("GDK_BACKEND");
     const bool waylandFirst = wayland && *wayland && !(backend && std::strncmp(backend, "x11", 3) == 0);
     if (!x11 || !*x11 || waylandFirst)
-        return true;
+        return;
     constexpr int kStepMs = 100;
     for (int waited = 0;; waited += kStepMs) {
         if (Display* display = XOpenDisplay(nullptr)) {
-            XCloseDisplay(display);
-            return true;
+            m_held = display;
+            return;
         }
-        if (waited >= waitMs)
-            return false;
+        if (waited >= waitMs) {
+            m_answered = false;
+            return;
+        }
         ::usleep(kStepMs * 1000);
     }
 #else
     (void)waitMs;
-    return true;
+#endif
+}
+
+DisplayWait::~DisplayWait()
+{
+#if defined(__WXGTK__) && defined(GDK_WINDOWING_X11)
+    if (m_held)
+        XCloseDisplay(static_cast<Display*>(m_held));
 #endif
 }
 

@@ -22,7 +22,8 @@
 bool CVeskApp::Initialize(int& argc, wxChar** argv)
 {
     bool opened = false;
-    if (WaitForTheDisplay(2000)) {
+    const DisplayWait display(2000);
+    if (display.Answered()) {
         // The toolkit's own complaint would be shown in a message box, which
         // needs the display that is missing.
         wxLogNull quiet;

@@ -6,10 +6,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <filesystem>
@@ -19,6 +23,7 @@
 #include <string>
 #include <random>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <wx/uiaction.h>
@@ -137,6 +142,26 @@ std::optional<int> Reap(pid_t pid, int timeoutMs)
         return std::nullopt;
     }
     return status;
+}
+
+// A display number no X server here has: neither its lock file nor its socket
+// (the abstract one, which other containers of the machine may share) is taken.
+std::string FreeDisplay(int from)
+{
+    for (int n = from;; ++n) {
+        if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            continue;
+        const std::string name = std::string(1, '\0') + "/tmp/.X11-unix/X" + std::to_string(n);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.data(), name.size());
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool taken =
+            ::connect(s, reinterpret_cast<sockaddr*>(&address), offsetof(sockaddr_un, sun_path) + name.size()) == 0;
+        ::close(s);
+        if (!taken)
+            return ":" + std::to_string(n);
+    }
 }
 
 bool EndedCleanly(const std::optional<int>& status)
@@ -262,8 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SignalTest, testing::Values("SIGTERM", "SIGINT", 
 // The end of the desktop session: the display goes away under the program.
 TEST_F(ProgramTest, RecordsAreSavedWhenTheDisplayIsLost)
 {
-    static int servers = 0;  // a display number of its own each time: the one before is gone
-    display = ":" + std::to_string(200 + (::getpid() + servers++) % 500);
+    display = FreeDisplay(200 + ::getpid() % 500);
     const pid_t server = Spawn(dir, display, {"/usr/bin/Xvfb", display.c_str(), "-nolisten", "tcp", nullptr});
     ASSERT_TRUE(WaitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 15000));
     Start();
@@ -278,7 +302,7 @@ TEST_F(ProgramTest, RecordsAreSavedWhenTheDisplayIsLost)
 // A desktop still starting (its X server not yet answering) is waited for a moment.
 TEST_F(ProgramTest, ADisplayThatIsStillStartingIsWaitedFor)
 {
-    display = ":" + std::to_string(700 + ::getpid() % 200);
+    display = FreeDisplay(700 + ::getpid() % 200);
     Start();
     WaitUntil([] { return false; }, 600);
     const pid_t server = Spawn(dir, display, {"/usr/bin/Xvfb", display.c_str(), "-nolisten", "tcp", nullptr});
@@ -359,6 +383,77 @@ TEST_F(ProgramTest, CloseRequestWhileTheMenuIsOpenIsHonoured)
     SendCloseRequest(*Window());
     EXPECT_TRUE(EndedCleanly(End()));
     ExpectSaved();
+}
+
+// How many connections the X server that writes this audit log (-audit 2) has
+// open from the process.
+int OpenConnections(const fs::path& log, pid_t pid)
+{
+    std::istringstream said(Read(log));
+    std::set<std::string> open;
+    const std::regex connected(R"(client (\d+) connected .*pid=(\d+) \))"), disconnected(R"(client (\d+) disconnected)");
+    std::smatch m;
+    for (std::string line; std::getline(said, line);)
+        if (std::regex_search(line, m, connected) && m[2] == std::to_string(pid))
+            open.insert(m[1]);
+        else if (std::regex_search(line, m, disconnected))
+            open.erase(m[1]);
+    return static_cast<int>(open.size());
+}
+
+// The program is often the first client of an X server just started (a session of
+// its own, a kiosk): when the first client leaves, the server starts its session
+// over, and a connection opened meanwhile is refused. The program's look at whether
+// the server answers must not be that first client leaving. A busy machine makes
+// the moment long; the window opens every time.
+TEST_F(ProgramTest, TheFirstClientOfAServerJustStartedOpensItsWindow)
+{
+    struct BusyMachine {
+        BusyMachine()
+        {
+            for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+                threads.emplace_back([this] {
+                    while (busy)
+                        ;
+                });
+        }
+        ~BusyMachine()
+        {
+            busy = false;
+            for (auto& t : threads)
+                t.join();
+        }
+        std::atomic<bool> busy{true};
+        std::vector<std::thread> threads;
+    } busy;
+    int opened = 0;
+    constexpr int kTries = 5;
+    for (int i = 0; i < kTries; ++i) {
+        display = FreeDisplay(200 + ::getpid() % 500);
+        // The server says which process each client is, and when each goes.
+        const fs::path log = dir / "server.log";
+        const pid_t server = Spawn(dir, display, {"/usr/bin/Xvfb", display.c_str(), "-nolisten", "tcp", "-audit", "2", nullptr},
+                                   {}, {false, log.string()});
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 15000));
+        Start();
+        // Only the server is asked: a look from here, when the program had left
+        // the server empty, would start the session over as well.
+        int status = 0;
+        const auto gone = [&] { return ::waitpid(program, &status, WNOHANG) == program; };
+        bool ended = false;
+        WaitUntil([&] { return (ended = gone()) || OpenConnections(log, program) >= 2; }, 30000);
+        // A refused toolkit connection ends the program at once; one it holds stays.
+        ended = ended || WaitUntil(gone, 3000);
+        if (!ended) {
+            opened += OpenConnections(log, program) > 0;
+            ::kill(program, SIGTERM);
+            Reap(program, 15000);
+        }
+        program = 0;
+        ::kill(server, SIGTERM);
+        Reap(server, 15000);
+    }
+    EXPECT_EQ(opened, kTries);
 }
 
 // ---------------------------------------------------------------------------------
