@@ -6,6 +6,12 @@
 // block runs idle and with both cores loaded.
 //   bench_peers [--answers N] [--block B] [--peers jspsych,psychtoolbox,tk,kbr_dorin] [--out DIR]
 //               [--node-modules DIR] [--replot peers-errors.csv]
+//               [--windows-program kbr_dorin.exe] (with the peer "wine": the Windows build under Wine)
+//               [--load N] (busy processes in the loaded condition; 2, one per core, unless said)
+// With KBR_PEERS_KEEP set, each block's folder is kept (in the temporary folder):
+// the program's files, the watcher's reports (onset and press in microseconds of
+// CLOCK_MONOTONIC, whether sharp, the time the program gave) and a screenshot of a
+// block that stalled.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -34,6 +40,7 @@
 #include "TimingStats.h"
 #include "Wait.h"
 #include "XWatcher.h"
+#include "history/Csv.h"
 #include "history/sqlite/SqliteHistory.h"
 
 #include <wx/app.h>
@@ -231,6 +238,15 @@ Peer PsychtoolboxPeer(const fs::path& source)
     return peer;
 }
 
+// kbr_dorin between answers: Enter after each series of ten starts the next.
+void NextSeries(int answered)
+{
+    if (answered % 10 == 0) {
+        std::this_thread::sleep_for(200ms);
+        xwatch::PressKey(XK_Return);
+    }
+}
+
 Peer KbrDorinPeer(const std::string& program)
 {
     Peer peer;
@@ -265,12 +281,62 @@ Peer KbrDorinPeer(const std::string& program)
             });
         return times;
     };
-    peer.between = [](int answered) {
-        if (answered % 10 == 0) {  // a series is complete: the next one
-            std::this_thread::sleep_for(200ms);
-            xwatch::PressKey(XK_Return);
+    peer.between = NextSeries;
+    return peer;
+}
+
+// The Windows build under Wine: the same program through another system's calls.
+// It keeps no history; it appends each answer to a CSV file the benchmark names.
+// One Wine prefix for all its blocks, made at the first.
+Peer WineKbrDorinPeer(const std::string& exe, const fs::path& prefix)
+{
+    Peer peer;
+    peer.name = "kbr_dorin.exe in Wine";
+    peer.version = FirstLine("wine --version");
+    peer.start = [exe, prefix](const fs::path& dir, Running& running, int& x, int& y) {
+        if (!fs::exists(prefix / "system.reg")) {
+            fs::create_directories(prefix);
+            std::system(("WINEPREFIX='" + prefix.string() + "' WINEDEBUG=-all wineboot -i >/dev/null 2>&1 && WINEPREFIX='" +
+                         prefix.string() + "' wineserver -w")
+                            .c_str());
         }
+        // What Wine says goes beside the answers (the benchmark's own output stays clean).
+        running = Start({"sh", "-c", "exec \"$@\" 2>>wine.log", "wine", "env", "WINEPREFIX=" + prefix.string(),
+                         "WINEDEBUG=-all", "KBR_DORIN_ANSWERS_CSV=" + (dir / "answers.csv").string(), "wine", exe},
+                        dir);
+        // Wine shows the window first where it is made and then moves it: the view
+        // is where it is found twice, half a second apart.
+        int vx = 0, vy = 0;
+        auto found = [&](int* fx, int* fy) {
+            return xwatch::FindView("kbr_dorin - test and train your reaction", fx, fy) &&
+                   xwatch::Pixel(*fx + 2, *fy + 2) == 0xFFFFFF && xwatch::AnyBlack(*fx + 5, *fy + 5, 300, 40);
+        };
+        if (!WaitUntil([&] {
+                int again_x = 0, again_y = 0;
+                if (!found(&vx, &vy))
+                    return false;
+                std::this_thread::sleep_for(500ms);
+                return found(&again_x, &again_y) && again_x == vx && again_y == vy;
+            }, 90s))
+            return false;
+        x = vx - 1 + 75;
+        y = vy - 1 + 75;
+        xwatch::Click(vx + 300, vy + 200);
+        std::this_thread::sleep_for(300ms);
+        xwatch::PressKey(XK_a);
+        return true;
     };
+    peer.times = [](const fs::path& dir, Running&) {
+        std::vector<double> times;
+        std::ifstream in(dir / "answers.csv");
+        std::vector<history::StoredAnswer> rows;
+        history::ReadCsv(in, &rows);  // as far as it is whole
+        for (const auto& row : rows)
+            if (row.answer.verdict == history::Verdict::Reaction)
+                times.push_back(row.answer.rawMs);
+        return times;
+    };
+    peer.between = NextSeries;
     return peer;
 }
 
@@ -331,6 +397,8 @@ Block RunBlock(Peer& peer, int count, const fs::path& dir, unsigned seed, int wa
         }, 15s);
         if (!got) {
             std::fprintf(stderr, "bench_peers: %s showed no square for 15 s\n", peer.name.c_str());
+            if (std::getenv("KBR_PEERS_KEEP"))
+                std::system(("import -window root '" + (dir / "stalled.png").string() + "'").c_str());
             block.failed = true;
             break;
         }
@@ -349,6 +417,12 @@ Block RunBlock(Peer& peer, int count, const fs::path& dir, unsigned seed, int wa
                      reports.size());
         block.failed = true;
     }
+    if (std::getenv("KBR_PEERS_KEEP")) {
+        std::ofstream kept(dir / "reports.txt");
+        for (std::size_t i = 0; i < reports.size(); ++i)
+            kept << reports[i].onsetUs << ' ' << reports[i].pressUs << ' ' << reports[i].sharp << ' '
+                 << (i < times.size() ? times[i] : -1) << '\n';
+    }
     for (std::size_t i = 0; i < reports.size() && i < times.size(); ++i) {
         if (!reports[i].sharp) {
             ++block.setAside;
@@ -357,6 +431,15 @@ Block RunBlock(Peer& peer, int count, const fs::path& dir, unsigned seed, int wa
         block.errors.push_back(times[i] - (reports[i].pressUs - reports[i].onsetUs) / 1000.0);
     }
     return block;
+}
+
+// A block's folder: the program's name without blanks and dots, and the block's seed.
+std::string FolderName(std::string name, unsigned seed)
+{
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name + "_" + std::to_string(seed);
 }
 
 double Median(std::vector<double> v)
@@ -395,11 +478,12 @@ bool Plot(const fs::path& csv, const fs::path& png)
 
 int main(int argc, char** argv)
 {
-    int answers = 200, blockSize = 20;
+    int answers = 200, blockSize = 20, load = 2;
     std::string only = "jspsych,psychtoolbox,tk,kbr_dorin";
     fs::path modules = "node_modules";
     fs::path out = "bench/out/peers";
     fs::path replot;
+    std::string windowsProgram;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--answers") == 0)
             answers = std::max(1, std::atoi(argv[i + 1]));
@@ -411,6 +495,10 @@ int main(int argc, char** argv)
             out = argv[i + 1];
         else if (std::strcmp(argv[i], "--node-modules") == 0)  // where npm put jsPsych
             modules = fs::absolute(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--load") == 0)  // busy processes in the loaded condition
+            load = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--windows-program") == 0)  // kbr_dorin.exe, for the peer "wine"
+            windowsProgram = fs::absolute(argv[i + 1]).string();
         else if (std::strcmp(argv[i], "--replot") == 0)  // the plot of an earlier run's CSV
             replot = fs::absolute(argv[i + 1]);
     }
@@ -432,6 +520,8 @@ int main(int argc, char** argv)
             peers.push_back(JsPsychPeer(source, modules));
         else if (name == "psychtoolbox")
             peers.push_back(PsychtoolboxPeer(source));
+        else if (name == "wine" && !windowsProgram.empty())
+            peers.push_back(WineKbrDorinPeer(windowsProgram, work / "wineprefix"));
     }
     int sockets[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0)
@@ -449,7 +539,8 @@ int main(int argc, char** argv)
         const char* name;
         bool load;
     };
-    const Condition conditions[] = {{"idle", false}, {"both cores loaded", true}};
+    const std::string loadedName = load == 2 ? "both cores loaded" : std::to_string(load) + " busy processes";
+    const Condition conditions[] = {{"idle", false}, {loadedName.c_str(), true}};
     std::map<std::pair<std::string, std::string>, Block> totals;
     unsigned seed = 2026;
     for (const Condition& c : conditions) {
@@ -458,9 +549,9 @@ int main(int argc, char** argv)
             for (Peer& peer : peers) {
                 std::printf("%s, %s: answers %d..%d\n", c.name, peer.name.c_str(), done + 1, done + count);
                 std::fflush(stdout);
-                const std::vector<pid_t> busy = c.load ? LoadBothCores() : std::vector<pid_t>{};
+                const std::vector<pid_t> busy = c.load ? LoadProcesses(load) : std::vector<pid_t>{};
                 const Block b =
-                    RunBlock(peer, count, work / (peer.name + "_" + std::to_string(seed)), seed, watcher);
+                    RunBlock(peer, count, work / FolderName(peer.name, seed), seed, watcher);
                 EndLoad(busy);
                 ++seed;
                 Block& total = totals[{c.name, peer.name}];
@@ -472,7 +563,8 @@ int main(int argc, char** argv)
     }
     ::close(watcher);
     ::waitpid(watcherPid, nullptr, 0);
-    fs::remove_all(work);
+    if (!std::getenv("KBR_PEERS_KEEP"))
+        fs::remove_all(work);
 
     std::FILE* table = std::fopen((out / "peers.txt").c_str(), "w");
     auto print = [&](const char* format, auto... values) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "platform/PressMoment.h"
+#include "platform/VBlank.h"
 #include "platform/posix/SteadyClock.h"
 
 TEST(Clock, EventStampIsTrustedOnlyWithinAMinuteAndNeverBackwards)
@@ -86,3 +89,48 @@ TEST(Clock, AStampOfAnotherClockLandsOnTheSameMillisecondWhenEverItIsTakenOver)
     }
 }
 #endif
+
+// A press stamped twice: by the system with its tick count (the message's time, in
+// steps of 16 ms on most Windows machines, 1 under Wine) and by the program's input
+// thread when it got to run.
+TEST(Clock, AFineStampOfAPressIsTakenOnlyWhereItAgreesWithTheSystemsStamp)
+{
+    struct Row {
+        const char* what;
+        std::optional<std::uint32_t> fine;
+        std::uint32_t messageAt, step;
+        std::uint32_t at;
+        const char* source;
+    } rows[] = {
+        {"fine, within the step", 1010u, 1000, 16, 1010, "raw-input"},
+        {"fine, a little before the message time", 995u, 1000, 16, 995, "raw-input"},
+        {"fine, at the step and the slack", 1018u, 1000, 16, 1018, "raw-input"},
+        {"the input thread held up 250 ms", 1250u, 1000, 16, 1000, "message-time"},
+        {"held up 5 ms where the tick count is fine", 1005u, 1000, 1, 1000, "message-time"},
+        {"on time where the tick count is fine", 1001u, 1000, 1, 1000, "message-time"},
+        {"no fine stamp", std::nullopt, 1000, 16, 1000, "message-time"},
+        {"across the counter's wrap", 5u, 0xFFFFFFF8u, 16, 5, "raw-input"},
+    };
+    for (const Row& row : rows) {
+        const PressMoment press = ChoosePressMoment(row.fine, row.messageAt, row.step);
+        EXPECT_EQ(press.at, row.at) << row.what;
+        EXPECT_STREQ(press.source, row.source) << row.what;
+    }
+}
+
+TEST(Clock, APictureDrawnBetweenTwoVerticalBlanksIsShownAtTheSecond)
+{
+    struct Row {
+        const char* what;
+        std::int64_t vblank, period, t, shown;
+    } rows[] = {
+        {"drawn after the blank known", 1000, 166, 1010, 1166},
+        {"several periods after it", 1000, 166, 1500, 1664},
+        {"on a blank", 1000, 166, 1332, 1332},
+        {"before the blank known", 1000, 166, 700, 834},
+        {"just before it", 1000, 166, 999, 1000},
+        {"no period known", 1000, 0, 1234, 1234},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FirstVBlankAtOrAfter(row.vblank, row.period, row.t), row.shown) << row.what;
+}

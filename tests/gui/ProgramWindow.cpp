@@ -217,12 +217,21 @@ std::optional<ProgramWindow> FindWindowTitled(const std::string& display, const 
     Display* d = Open(display);
     if (!d)
         return std::nullopt;
+    // A window listed may be gone by the time it is asked about (a program that has
+    // just ended): that is no error of this process's.
+    XSync(d, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::optional<ProgramWindow> found;
     for (Window w : ChildrenOf(d, DefaultRootWindow(d))) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && TitleOf(d, w).find(title) != std::string::npos)
-            return ProgramWindow{display, w, a.x, a.y, a.width, a.height};
+        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && TitleOf(d, w).find(title) != std::string::npos) {
+            found = ProgramWindow{display, w, a.x, a.y, a.width, a.height};
+            break;
+        }
     }
-    return std::nullopt;
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return found;
 }
 
 namespace {

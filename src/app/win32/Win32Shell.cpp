@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/win32/DialogFit.h"
 #include "app/win32/Win32Resources.h"
 #include "dialogs/ValidationLogic.h"
+#include "history/CsvLog.h"
 #include "resources/ToolbarStrip.h"
 #include "view/commands/CommandTable.h"
 #include "view/records/RecordsFile.h"
@@ -221,7 +223,8 @@ INT_PTR CALLBACK ValidationProcedure(HWND dialog, UINT message, WPARAM wParam, L
 
 // ---------------------------------------------------------------------------------
 
-CWin32MainFrame::CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume)
+CWin32MainFrame::CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume,
+                                 history::Log* history)
     : m_clock(clock)
 {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -244,7 +247,7 @@ CWin32MainFrame::CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound
     const SIZE outer = OuterSize(::MulDiv(kClientWidth, m_dpi, 96), ::MulDiv(kClientHeight, m_dpi, 96), style, m_dpi);
     ::SetWindowPos(m_hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     BuildToolbar();
-    m_view = std::make_unique<Win32ViewWindow>(m_hwnd, doc, clock, sound, volume, *this);
+    m_view = std::make_unique<Win32ViewWindow>(m_hwnd, doc, clock, sound, volume, *this, history);
     m_view->SetDpi(m_dpi);
     Layout();
 }
@@ -471,13 +474,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     SteadyClock clock;
     Win32Sound sound;
     SystemVolumeNumber volume;
+    // The Windows build keeps no history yet; its answers can be had as CSV rows,
+    // appended as they come to the file this names (for the timing benchmarks).
+    std::unique_ptr<history::CsvLog> answers;
+    if (const char* csv = std::getenv("KBR_DORIN_ANSWERS_CSV"); csv && *csv)
+        answers = history::CsvLog::Open(csv);
     const bool inDataFolder = EnterDataFolder();
     CVeskDoc doc(clock.Now().millis);
     if (!inDataFolder)
         doc.m_nNotices |= notice::kDataFolder;
     int code = 0;
     {
-        CWin32MainFrame frame(doc, clock, sound, volume);
+        CWin32MainFrame frame(doc, clock, sound, volume, answers.get());
         ::ShowWindow(frame.Handle(), show);
         ::UpdateWindow(frame.Handle());
         ::SetFocus(frame.ViewWindow().Handle());

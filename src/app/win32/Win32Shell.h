@@ -25,7 +25,7 @@ class CWin32MainFrame : public DialogHost {
 public:
     static constexpr wchar_t kClassName[] = L"kbr_dorin_frame";
 
-    CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume);
+    CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume, history::Log* history);
     ~CWin32MainFrame() override;
 
     HWND Handle() const { return m_hwnd; }

@@ -1,5 +1,6 @@
 #include "platform/win32/RawInputStamps.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/posix/SteadyClock.h"
@@ -47,9 +48,42 @@ void RawInputStamps::Run()
     ::SetEvent(m_ready);
     if (!m_hwnd)
         return;
+    MeasureTickStep();
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
         ::DispatchMessageW(&msg);
+}
+
+void RawInputStamps::MeasureTickStep()
+{
+    // Under Wine a message's time is the X server's stamp of the event, and the
+    // tick count counts single milliseconds, though its changes seen here may be
+    // coarser on a busy machine (it is brought up to date as Wine gets to run).
+    if (HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll"); ntdll && ::GetProcAddress(ntdll, "wine_get_version")) {
+        m_tickStep = 1;
+        return;
+    }
+    // A change of the count seen between two reads a millisecond apart at most is
+    // one step; a change seen across a longer gap (the thread was held up) may be
+    // several. The smallest of a few, looked for during one second at most.
+    const std::uint32_t start = SteadyClock::MonotonicMillis();
+    DWORD last = ::GetTickCount();
+    std::uint32_t lastAt = start;
+    DWORD step = 0;
+    for (int changes = 0; changes < 4;) {
+        const DWORD count = ::GetTickCount();
+        const std::uint32_t at = SteadyClock::MonotonicMillis();
+        if (at - start > 1000)
+            break;
+        if (count != last && at - lastAt <= 1) {
+            step = step == 0 ? count - last : std::min<DWORD>(step, count - last);
+            ++changes;
+        }
+        last = count;
+        lastAt = at;
+    }
+    if (step > 0 && step < 100)
+        m_tickStep = step;
 }
 
 LRESULT CALLBACK RawInputStamps::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -33,6 +34,11 @@ public:
     // its message).
     bool Running() const { return m_running; }
 
+    // How far apart the values of the system's tick count (GetTickCount, which
+    // stamps window messages) are: 15 or 16 ms on most machines, 1 under Wine.
+    // Measured when the thread starts; 16 until then.
+    std::uint32_t TickStep() const { return m_tickStep.load(); }
+
     // The moment (milliseconds of the monotonic clock) of the latest press of what
     // that came no earlier than notBefore, taken so that it is not used twice.
     std::optional<std::uint32_t> Take(unsigned what, std::uint32_t notBefore);
@@ -41,6 +47,7 @@ private:
     void Run();
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void OnInput(HRAWINPUT input);
+    void MeasureTickStep();
 
     struct Press {
         unsigned what;
@@ -51,5 +58,6 @@ private:
     std::thread m_thread;
     HWND m_hwnd = nullptr;
     bool m_running = false;
+    std::atomic<std::uint32_t> m_tickStep{16};
     HANDLE m_ready = nullptr;
 };

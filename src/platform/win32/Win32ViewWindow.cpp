@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/PressMoment.h"
+#include "platform/VBlank.h"
+
 namespace {
 
 constexpr wchar_t kClassName[] = L"kbr_dorin_view";
@@ -13,8 +16,9 @@ constexpr UINT_PTR kPauseTimer = 2;  // the view's own timer is 1
 }  // namespace
 
 Win32ViewWindow::Win32ViewWindow(HWND parent, CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume,
-                                 DialogHost& dialogs)
-    : m_clock(clock), m_view(std::make_unique<CVeskView>(doc, Platform{*this, *this, sound, volume, dialogs}))
+                                 DialogHost& dialogs, history::Log* history)
+    : m_clock(clock),
+      m_view(std::make_unique<CVeskView>(doc, Platform{*this, *this, sound, volume, dialogs, history}))
 {
     static bool registered = false;
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -75,15 +79,24 @@ LRESULT CALLBACK Win32ViewWindow::Procedure(HWND hwnd, UINT message, WPARAM wPar
 
 void Win32ViewWindow::Answer(unsigned what, const std::function<void()>& deliver)
 {
-    // The message's time counts on the system's tick counter (milliseconds since
-    // start, in steps of 10 to 16 ms); its age tells when it came on the program's
-    // own counter, to within those steps.
-    const DWORD age = ::GetTickCount() - static_cast<DWORD>(::GetMessageTime());
-    const std::uint32_t messageAt = SteadyClock::MonotonicMillis() - age;
+    // The message's time counts on the system's tick counter; its age tells when it
+    // came on the program's own counter. Both counters are read together: read
+    // again if the thread was held up between them.
+    DWORD age = 0;
+    std::uint32_t now = 0;
+    for (int tries = 0; tries < 3; ++tries) {
+        const std::uint32_t before = SteadyClock::MonotonicMillis();
+        age = ::GetTickCount() - static_cast<DWORD>(::GetMessageTime());
+        now = SteadyClock::MonotonicMillis();
+        if (now - before <= 1)
+            break;
+    }
+    const std::uint32_t messageAt = now - age;
     constexpr std::uint32_t kMessageSteps = 40;
     const auto raw = m_rawInput.Take(what, messageAt - kMessageSteps);
-    m_inputSource = raw ? "raw-input" : "message-time";
-    SteadyClock::EventScope at(m_clock, raw.value_or(messageAt));
+    const PressMoment press = ChoosePressMoment(raw, messageAt, m_rawInput.TickStep());
+    m_inputSource = press.source;
+    SteadyClock::EventScope at(m_clock, press.at);
     deliver();
 }
 
@@ -96,8 +109,16 @@ const char* Win32ViewWindow::StampSource() const
 std::uint32_t Win32ViewWindow::GetTickCount()
 {
     if (m_inPaint) {
+        // The square has just been drawn: handed on at once (not left in the
+        // thread's batch of drawing calls), then the moment is read. Without a
+        // composing desktop it is on the screen then, whatever holds this thread up
+        // later in the paint.
+        ::GdiFlush();
         m_tickReadInPaint = true;
         m_paintTick = SteadyClock::MonotonicMillis();
+        LARGE_INTEGER counter{};
+        ::QueryPerformanceCounter(&counter);
+        m_paintCounter = counter.QuadPart;
     }
     return m_clock.GetTickCount();
 }
@@ -162,16 +183,33 @@ void Win32ViewWindow::OnPaint()
     }
     if (!m_tickReadInPaint)
         return;
-    // The square is on the screen when the desktop has composed the frame it was
-    // drawn into: DwmFlush returns then. Without composition the drawing is on the
-    // screen once GDI has done it.
-    ::GdiFlush();
+    // With a composing desktop the square is on the screen from the first vertical
+    // blank after it was drawn, when the desktop shows the frame it composed: the
+    // desktop's own timing tells when that is, so that a thread held up after the
+    // paint does not move it. Where it tells nothing, DwmFlush returns once the
+    // frame is composed. Without composition the square was on the screen when the
+    // tick was read.
+    std::int32_t lag = 0;
     BOOL composing = FALSE;
-    if (SUCCEEDED(::DwmIsCompositionEnabled(&composing)) && composing && SUCCEEDED(::DwmFlush()))
-        m_displayMethod = "dwm-flush";
-    else
+    if (SUCCEEDED(::DwmIsCompositionEnabled(&composing)) && composing && SUCCEEDED(::DwmFlush())) {
+        DWM_TIMING_INFO timing{};
+        timing.cbSize = sizeof timing;
+        LARGE_INTEGER frequency{};
+        ::QueryPerformanceFrequency(&frequency);
+        if (SUCCEEDED(::DwmGetCompositionTimingInfo(nullptr, &timing)) && timing.qpcRefreshPeriod > 0 &&
+            timing.qpcVBlank > 0 && frequency.QuadPart > 0) {
+            const std::int64_t shown = FirstVBlankAtOrAfter(static_cast<std::int64_t>(timing.qpcVBlank),
+                                                            static_cast<std::int64_t>(timing.qpcRefreshPeriod),
+                                                            m_paintCounter);
+            lag = static_cast<std::int32_t>((shown - m_paintCounter) * 1000 / frequency.QuadPart);
+            m_displayMethod = "dwm-vblank";
+        } else {
+            lag = static_cast<std::int32_t>(SteadyClock::MonotonicMillis() - m_paintTick);
+            m_displayMethod = "dwm-flush";
+        }
+    } else {
         m_displayMethod = "gdi-flush";
-    const auto lag = static_cast<std::int32_t>(SteadyClock::MonotonicMillis() - m_paintTick);
+    }
     m_clock.AddDisplayLag(static_cast<std::uint32_t>(std::clamp(lag, 0, 1000)));
 }
 

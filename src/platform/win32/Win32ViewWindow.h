@@ -22,7 +22,7 @@ class Win32ViewWindow : public WindowHost, public Clock {
 public:
     // Creates the view window as a child of parent.
     Win32ViewWindow(HWND parent, CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume,
-                    DialogHost& dialogs);
+                    DialogHost& dialogs, history::Log* history);
     ~Win32ViewWindow() override;
 
     HWND Handle() const { return m_hwnd; }
@@ -77,6 +77,7 @@ private:
     bool m_inPaint = false;
     bool m_tickReadInPaint = false;
     std::uint32_t m_paintTick = 0;  // monotonic, when the paint read the tick
+    std::int64_t m_paintCounter = 0;  // the performance counter then
     const char* m_displayMethod = "gdi-flush";
     int m_dpi = 96;
 
