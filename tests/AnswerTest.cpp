@@ -2,6 +2,7 @@
 // starts, withheld answers, and repaints in the middle of an attempt.
 #include <gtest/gtest.h>
 
+#include "history/HistoryLog.h"
 #include "support/Session.h"
 
 namespace {
@@ -301,4 +302,50 @@ TEST(Answer, RepaintOfTheRedSquareRestartsTheTiming)
     const int reaction = 250 - s.doc.m_nSeed % 10;
     s.Press(key::S);
     EXPECT_TRUE(s.Shows(std::to_string(reaction) + " ms REACTION."));
+}
+
+// A press that came in while the square was being drawn, handled after it: the
+// clock finds its stamp before the square's onset. It is no answer to the square
+// (timed from the square it would take no time at all, and could stand as a
+// record): it is a false start, and kept in the history as one.
+TEST(Answer, APressStampedBeforeTheSquareWasShownIsAFalseStart)
+{
+    struct Kept : history::Log {
+        std::vector<history::Answer> answers;
+        history::Problem Add(const history::Answer& answer, const history::Series*) override
+        {
+            answers.push_back(answer);
+            return history::Problem::None;
+        }
+    } kept;
+    Session s(0, &kept);
+    s.Open();
+    s.Press(key::A);
+    s.AnswerWithReaction(250);
+    ASSERT_EQ(s.doc.m_dSeriesCount, 1.0);
+
+    for (int i = 0; i < 10000 && !s.Square(); ++i)
+        s.Wait(1);
+    ASSERT_TRUE(s.Square());
+    s.sim.stampSource = Clock::kBeforeTheSquare;
+    s.Press(key::Space);
+    s.sim.stampSource = "event";
+    s.sim.PumpPaints();
+
+    EXPECT_TRUE(s.Shows("FALSTART."));
+    auto showsAReaction = [&] {
+        for (const auto& t : s.sim.screen.texts)
+            if (t.text.find("REACTION.") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(showsAReaction()) << "no time is shown for it";
+    EXPECT_EQ(s.doc.m_dSeriesCount, 0.0) << "the series starts again";
+    ASSERT_EQ(kept.answers.size(), 2u);
+    EXPECT_EQ(kept.answers[0].verdict, history::Verdict::Reaction);
+    EXPECT_EQ(kept.answers[1].verdict, history::Verdict::FalseStart);
+
+    s.AnswerWithReaction(250);
+    EXPECT_TRUE(showsAReaction()) << "the next square is answered as usual";
+    EXPECT_EQ(s.doc.m_dSeriesCount, 1.0);
 }

@@ -23,6 +23,8 @@ public:
     // answer's moment were read from.
     virtual const char* DisplayTimeSource() const { return "tick counter"; }
     virtual const char* StampSource() const { return "tick counter"; }
+    // The stamp source of a press the system stamped before the square's onset.
+    static constexpr const char* kBeforeTheSquare = "square";
 
     // Blocks the calling (user-interface) thread.
     virtual void Sleep(std::uint32_t ms) = 0;

@@ -28,6 +28,7 @@ public:
     // --- Clock --------------------------------------------------------------------------
     std::uint32_t GetTickCount() override { return static_cast<std::uint32_t>(tickBase + m_elapsed); }
     TimeOfDay Now() override;
+    const char* StampSource() const override { return stampSource; }
     void Sleep(std::uint32_t ms) override;
     // Recorded among the sleeps too; no press comes in the simulation, so it runs out.
     void SleepUntilInput(std::uint32_t ms) override
@@ -83,6 +84,7 @@ public:
     Rect client{0, 0, 552, 263};
     std::optional<std::uint32_t> volumeNumber = 0x5A3C0F1Eu;
     bool holdTasks = false;  // posted tasks wait (the program never gets idle)
+    const char* stampSource = "tick counter";  // what the clock says the presses' moments came from
 
     // Observations
     RecordingCanvas screen{client};      // what the window shows now

@@ -60,7 +60,7 @@ public:
             const std::uint32_t tick = TrustedEventTick(stamp, now, m_clock.m_lastTick);
             m_clock.m_eventTick = tick;
             m_clock.m_stampSource = tick == stamp                 ? (m_clock.m_eventClock < 0 ? "event" : "event-converted")
-                                    : tick == m_clock.m_lastTick ? "square"
+                                    : tick == m_clock.m_lastTick ? Clock::kBeforeTheSquare
                                                                  : "handler";
         }
         ~EventScope() { m_clock.m_eventTick.reset(); }

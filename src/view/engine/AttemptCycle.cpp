@@ -2,6 +2,7 @@
 // Handlers only change the document and ask for a repaint; the paint schedules and draws.
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "view/Format.h"
 #include "view/Language.h"
@@ -218,6 +219,12 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
         if (nChar == vk::kEscape && doc.m_strPage != "explanation")
             ShowIndexPage();
         if (doc.m_bTiming && doc.m_strPage != "explanation") {
+            // The system stamped this press before the square's time began (it came
+            // in while the square was being drawn, or redrawn, and was handled
+            // after): timed from the square it would take no time at all, and could
+            // stand as a record. It is taken for a false start.
+            if (std::string_view(m_platform.clock.StampSource()) == Clock::kBeforeTheSquare)
+                doc.m_bFalseStart = true;
             if (doc.m_chMode == 'b' && nChar > 1 && doc.m_strSide == "right")
                 doc.m_bMistake = true;
             if (doc.m_chMode == 'c' && doc.m_strSide == "right" && !IsIn(kRightKeys, nChar))
