@@ -247,6 +247,34 @@ void NextSeries(int answered)
     }
 }
 
+// kbr_dorin's view found on the screen with its page in it, and mode A chosen;
+// (x, y) is then a pixel of where its square comes. The view is taken where it is
+// found twice, half a second apart: its first frames may show the window unlaid out,
+// and Wine shows the window first where it is made and then moves it.
+bool StartModeA(std::chrono::seconds wait, int& x, int& y)
+{
+    int vx = 0, vy = 0;
+    auto found = [](int* fx, int* fy) {
+        return xwatch::FindView("kbr_dorin - test and train your reaction", fx, fy) &&
+               xwatch::Pixel(*fx + 2, *fy + 2) == 0xFFFFFF && xwatch::AnyBlack(*fx + 5, *fy + 5, 300, 40);
+    };
+    if (!WaitUntil([&] {
+            int againX = 0, againY = 0;
+            if (!found(&vx, &vy))
+                return false;
+            std::this_thread::sleep_for(500ms);
+            return found(&againX, &againY) && againX == vx && againY == vy;
+        }, wait))
+        return false;
+    // The square of mode A stands at 30..120 of the view's client area.
+    x = vx - 1 + 75;
+    y = vy - 1 + 75;
+    xwatch::Click(vx + 300, vy + 200);
+    std::this_thread::sleep_for(300ms);
+    xwatch::PressKey(XK_a);
+    return true;
+}
+
 Peer KbrDorinPeer(const std::string& program)
 {
     Peer peer;
@@ -254,20 +282,7 @@ Peer KbrDorinPeer(const std::string& program)
     peer.version = FirstLine(program + " --version");
     peer.start = [program](const fs::path& dir, Running& running, int& x, int& y) {
         running = Start({program}, dir);
-        int vx = 0, vy = 0;
-        // The view with the page in it (its first frames may show the window unlaid out).
-        if (!WaitUntil([&] {
-                return xwatch::FindView("kbr_dorin - test and train your reaction", &vx, &vy) &&
-                       xwatch::Pixel(vx + 2, vy + 2) == 0xFFFFFF && xwatch::AnyBlack(vx + 5, vy + 5, 300, 40);
-            }, 20s))
-            return false;
-        // The square of mode A stands at 30..120 of the view's client area.
-        x = vx - 1 + 75;
-        y = vy - 1 + 75;
-        xwatch::Click(vx + 300, vy + 200);
-        std::this_thread::sleep_for(300ms);
-        xwatch::PressKey(XK_a);
-        return true;
+        return StartModeA(20s, x, y);
     };
     // Its own figure for each answer: the raw time it keeps in its history.
     peer.times = [](const fs::path& dir, Running&) {
@@ -304,27 +319,7 @@ Peer WineKbrDorinPeer(const std::string& exe, const fs::path& prefix)
         running = Start({"sh", "-c", "exec \"$@\" 2>>wine.log", "wine", "env", "WINEPREFIX=" + prefix.string(),
                          "WINEDEBUG=-all", "KBR_DORIN_ANSWERS_CSV=" + (dir / "answers.csv").string(), "wine", exe},
                         dir);
-        // Wine shows the window first where it is made and then moves it: the view
-        // is where it is found twice, half a second apart.
-        int vx = 0, vy = 0;
-        auto found = [&](int* fx, int* fy) {
-            return xwatch::FindView("kbr_dorin - test and train your reaction", fx, fy) &&
-                   xwatch::Pixel(*fx + 2, *fy + 2) == 0xFFFFFF && xwatch::AnyBlack(*fx + 5, *fy + 5, 300, 40);
-        };
-        if (!WaitUntil([&] {
-                int again_x = 0, again_y = 0;
-                if (!found(&vx, &vy))
-                    return false;
-                std::this_thread::sleep_for(500ms);
-                return found(&again_x, &again_y) && again_x == vx && again_y == vy;
-            }, 90s))
-            return false;
-        x = vx - 1 + 75;
-        y = vy - 1 + 75;
-        xwatch::Click(vx + 300, vy + 200);
-        std::this_thread::sleep_for(300ms);
-        xwatch::PressKey(XK_a);
-        return true;
+        return StartModeA(90s, x, y);
     };
     peer.times = [](const fs::path& dir, Running&) {
         std::vector<double> times;
