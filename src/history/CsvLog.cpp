@@ -1,7 +1,5 @@
 #include "history/CsvLog.h"
 
-#include <memory>
-
 #include "history/Csv.h"
 
 namespace history {

@@ -15,8 +15,8 @@ namespace history {
 
 class CsvLog : public Log {
 public:
-    // Appends to the file at path (as the C library opens it), with the header row when it is new or
-    // empty; Open gives null when it cannot be written.
+    // Appends to the file at path (as the C library opens it), with the header row
+    // when it is new or empty; Open gives null when it cannot be written.
     static std::unique_ptr<CsvLog> Open(const std::string& path);
     ~CsvLog() override;
     CsvLog(const CsvLog&) = delete;
