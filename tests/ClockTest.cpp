@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/PressMoment.h"
 #include "platform/VBlank.h"
@@ -115,6 +116,37 @@ TEST(Clock, AFineStampOfAPressIsTakenOnlyWhereItAgreesWithTheSystemsStamp)
         const PressMoment press = ChoosePressMoment(row.fine, row.messageAt, row.step);
         EXPECT_EQ(press.at, row.at) << row.what;
         EXPECT_STREQ(press.source, row.source) << row.what;
+    }
+}
+
+// Where the tick count stands on the program's clock, from the two read together:
+// a stale tick count (read late, as Wine's is under load) must not move it.
+TEST(Clock, AMessagesTimeIsReadBackThroughTheSmallestDistanceSeenLately)
+{
+    struct Sample {
+        std::int64_t clockUs;
+        std::uint32_t tick;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Sample> samples;
+        std::uint32_t messageTime;
+        std::int64_t clockAt;
+    } rows[] = {
+        {"one fresh read", {{5'197'300, 5000}}, 4990, 5'187'300},
+        {"stale reads after a fresh one", {{5'197'300, 5000}, {5'204'300, 5004}, {5'210'100, 5009}}, 5008,
+         5'205'300},
+        {"a fresh read after stale ones", {{5'204'300, 5004}, {5'210'100, 5009}, {5'212'250, 5015}}, 5008,
+         5'205'250},
+        {"a fresh read long ago is forgotten as the counters drift apart",
+         {{1'000, 0}, {5'000'000, 4999}, {9'000'100, 8999}, {13'000'200, 12999}}, 12990, 12'991'100},
+        {"the tick count wraps", {{1'000'000, 0xFFFFFFFEu}, {1'003'000, 1}}, 0, 1'002'000},
+    };
+    for (const Row& row : rows) {
+        TickOffset offset;
+        for (const Sample& sample : row.samples)
+            offset.Sample(sample.clockUs, sample.tick);
+        EXPECT_EQ(offset.ClockAt(row.messageTime), row.clockAt) << row.what;
     }
 }
 

@@ -30,6 +30,11 @@ std::uint32_t TrustedEventTick(std::uint32_t eventTick, std::uint32_t now, std::
 
 std::uint32_t SteadyClock::MonotonicMillis()
 {
+    return static_cast<std::uint32_t>(MonotonicMicros() / 1000);
+}
+
+std::int64_t SteadyClock::MonotonicMicros()
+{
 #ifdef _WIN32
     // The performance counter: steady, and far finer than the tick count.
     static const LONGLONG frequency = [] {
@@ -39,11 +44,11 @@ std::uint32_t SteadyClock::MonotonicMillis()
     }();
     LARGE_INTEGER now;
     ::QueryPerformanceCounter(&now);
-    return static_cast<std::uint32_t>(now.QuadPart / frequency * 1000 + now.QuadPart % frequency * 1000 / frequency);
+    return now.QuadPart / frequency * 1'000'000 + now.QuadPart % frequency * 1'000'000 / frequency;
 #else
     // X and GDK stamp events with CLOCK_MONOTONIC milliseconds, as steady_clock counts.
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
 #endif
 }
 

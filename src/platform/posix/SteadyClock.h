@@ -33,6 +33,8 @@ public:
 
     // Milliseconds of the monotonic clock that input events are stamped with.
     static std::uint32_t MonotonicMillis();
+    // The same clock in microseconds (MonotonicMillis is its thousandth, wrapped).
+    static std::int64_t MonotonicMicros();
 
     // Input events stamped by another clock than the monotonic one: a Wayland
     // compositor stamps them with the clock it presents frames by, which may be

@@ -79,19 +79,12 @@ LRESULT CALLBACK Win32ViewWindow::Procedure(HWND hwnd, UINT message, WPARAM wPar
 
 void Win32ViewWindow::Answer(unsigned what, const std::function<void()>& deliver)
 {
-    // The message's time counts on the system's tick counter; its age tells when it
-    // came on the program's own counter. Both counters are read together: read
-    // again if the thread was held up between them.
-    DWORD age = 0;
-    std::uint32_t now = 0;
-    for (int tries = 0; tries < 3; ++tries) {
-        const std::uint32_t before = SteadyClock::MonotonicMillis();
-        age = ::GetTickCount() - static_cast<DWORD>(::GetMessageTime());
-        now = SteadyClock::MonotonicMillis();
-        if (now - before <= 1)
-            break;
-    }
-    const std::uint32_t messageAt = now - age;
+    // The message's time counts on the system's tick counter: read back on the
+    // program's clock by where that counter stands on it (not by reading it now,
+    // which may be stale: it would make the press as late as its handling).
+    SampleTickCount();
+    const std::uint32_t messageAt =
+        static_cast<std::uint32_t>(m_tickOffset.ClockAt(static_cast<DWORD>(::GetMessageTime())) / 1000);
     constexpr std::uint32_t kMessageSteps = 40;
     const auto raw = m_rawInput.Take(what, messageAt - kMessageSteps);
     const PressMoment press = ChoosePressMoment(raw, messageAt, m_rawInput.TickStep());
@@ -119,6 +112,15 @@ std::uint32_t Win32ViewWindow::GetTickCount()
         LARGE_INTEGER counter{};
         ::QueryPerformanceCounter(&counter);
         m_paintCounter = counter.QuadPart;
+        const std::uint32_t tick = m_clock.GetTickCount();
+        // Wine keeps a window's drawing until the thread next looks for input
+        // (after the paint, when the message loop finds nothing to do), so the
+        // moment read above would come before the picture by the rest of the paint
+        // and more on a busy machine; a look at the keyboard's state hands it to the
+        // X server now. Elsewhere the look costs nothing. The moment stays the one
+        // read before: the picture is not shown earlier than that.
+        ::GetAsyncKeyState(VK_SPACE);
+        return tick;
     }
     return m_clock.GetTickCount();
 }
@@ -213,8 +215,16 @@ void Win32ViewWindow::OnPaint()
     m_clock.AddDisplayLag(static_cast<std::uint32_t>(std::clamp(lag, 0, 1000)));
 }
 
+void Win32ViewWindow::SampleTickCount()
+{
+    const DWORD tick = ::GetTickCount();
+    m_tickOffset.Sample(SteadyClock::MonotonicMicros(), tick);
+}
+
 LRESULT Win32ViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Every message is a look at where the tick count stands on the program's clock.
+    SampleTickCount();
     switch (message) {
     case WM_PAINT:
         OnPaint();

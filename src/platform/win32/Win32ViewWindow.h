@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/PressMoment.h"
 #include "platform/ReplayCanvas.h"
 #include "platform/ScreenText.h"
 #include "platform/posix/SteadyClock.h"
@@ -65,6 +66,7 @@ private:
     // Runs an input handler with the tick counter at the moment of the press: from
     // raw input where it came, else from the message's time.
     void Answer(unsigned what, const std::function<void()>& deliver);
+    void SampleTickCount();
 
     HWND m_hwnd = nullptr;
     SteadyClock& m_clock;
@@ -73,6 +75,7 @@ private:
     std::vector<std::function<void()>> m_tasks;
     bool m_saved = false;
     RawInputStamps m_rawInput;
+    TickOffset m_tickOffset;
     const char* m_inputSource = "message-time";  // of the latest answer
     bool m_inPaint = false;
     bool m_tickReadInPaint = false;
