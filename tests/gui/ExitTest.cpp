@@ -538,6 +538,13 @@ TEST_F(ProgramTest, DesktopStartWithAnUnusableDataFolderSaysSo)
     ExpectSaved(dir / "cwd");
 }
 
+// A picture of the whole screen, for a failure's message.
+std::string ScreenSavedTo(const std::string& file)
+{
+    const std::string command = "import -window root '" + file + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0 ? "; the screen is in " + (fs::current_path() / file).string() : "";
+}
+
 // ---------------------------------------------------------------------------------
 // Under a window manager
 
@@ -594,16 +601,83 @@ TEST_F(WindowManagerTest, TheWindowStartsQuietlyWhereItIsPlaced)
 }
 
 // ---------------------------------------------------------------------------------
+// Under a compositing window manager that reports frames (mutter as the X server's
+// window manager): it copies the window to the screen after the X server has the
+// picture, and each square's onset is its own time of drawing that frame, from its
+// word on it (_NET_WM_FRAME_DRAWN). The arrival of its later word, which is what
+// the program went by before, may come after the square was seen.
+class ReportingManagerTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        const fs::path runtime = dir / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        manager = Spawn(dir, display, {"/usr/bin/dbus-run-session", "--", "/usr/bin/mutter", "--x11", "--replace", nullptr},
+                        {"XDG_RUNTIME_DIR=" + runtime.string()}, Limits{false, (dir / "mutter.log").string()});
+        ASSERT_TRUE(WaitUntil([&] { return WindowManagerRuns(display); }, 20000))
+            << "mutter did not start: " << Read(dir / "mutter.log");
+    }
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        // dbus-run-session leaves its child running when it is ended itself.
+        std::system(("pkill -TERM -P " + std::to_string(manager)).c_str());
+        ::kill(manager, SIGTERM);
+        Reap(manager, 5000);
+        WaitUntil([&] { return !WindowManagerRuns(display); }, 5000);
+    }
+    pid_t manager = 0;
+};
+
+TEST_F(ReportingManagerTest, EachSquareIsTimedByTheManagersDrawingOfIt)
+{
+    const fs::path errors = dir / "errors.txt";
+    Start({}, Limits{false, errors.string()});
+    ASSERT_TRUE(Started()) << ScreenSavedTo("mutter-opening.png");
+    // Taken where it is found twice half a second apart: the window manager opens
+    // the window with an animation.
+    std::optional<ProgramWindow> view, before;
+    ASSERT_TRUE(WaitUntil([&] {
+        before = view;
+        const auto w = Window();
+        view = w ? FindViewIn(*w) : std::nullopt;
+        WaitUntil([] { return false; }, 500);
+        return view && before && view->x == before->x && view->y == before->y;
+    }, 15000)) << ScreenSavedTo("mutter-view.png");
+    ClickAt(display, view->x + view->width / 2, view->y + view->height * 3 / 4);
+    WaitUntil([] { return false; }, 500);
+    PressKeysym(XK_a);
+    constexpr int kAnswers = 3;
+    for (int answer = 1; answer <= kAnswers; ++answer) {
+        ASSERT_TRUE(WaitUntil([&] { return IsBlackAt(display, view->x + 74, view->y + 74); }, 15000))
+            << "square " << answer << ScreenSavedTo("mutter-square.png");
+        WaitUntil([] { return false; }, 200);  // a person's reaction
+        PressKeysym(XK_space);
+        ASSERT_TRUE(WaitUntil([&] { return !IsBlackAt(display, view->x + 74, view->y + 74); }, 5000))
+            << "result " << answer;
+    }
+    WaitUntil([] { return false; }, 300);
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+    history::Problem problem;
+    const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
+    ASSERT_TRUE(log) << "the history";
+    std::vector<std::string> methods;
+    log->ForEachAnswer([&](const history::StoredAnswer& row) {
+        if (row.answer.verdict == history::Verdict::Reaction)
+            methods.push_back(row.answer.displayTime);
+        return true;
+    });
+    EXPECT_EQ(methods, std::vector<std::string>(kAnswers, "wm-drawn"));
+    EXPECT_EQ(Read(errors), "") << "what the program printed";
+}
+
+// ---------------------------------------------------------------------------------
 // On a Wayland desktop: weston nested in the X server, the program its native
 // client. Input reaches it through the X server into weston's window, and the
 // screen is read from the X server.
-
-// A picture of the whole screen, for a failure's message.
-std::string ScreenSavedTo(const std::string& file)
-{
-    const std::string command = "import -window root '" + file + "' 2>/dev/null";
-    return std::system(command.c_str()) == 0 ? "; the screen is in " + (fs::current_path() / file).string() : "";
-}
 
 class WaylandTest : public ProgramTest {
 protected:

@@ -3,6 +3,8 @@
 
 #include <wx/window.h>
 
+#include <array>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/posix/SteadyClock.h"
@@ -13,6 +15,10 @@
 #ifdef GDK_WINDOWING_X11
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
+// Last: Xlib's header for extensions (XESetWireToEvent), with macros of its own.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 #endif
 #endif
 
@@ -22,6 +28,62 @@ namespace {
 // stands for it, and how often it is looked for meanwhile.
 constexpr int kPresentationWaitMs = 250;
 constexpr int kPresentationPollMs = 1;
+
+#if defined(__WXGTK__) && defined(GDK_WINDOWING_X11)
+// A compositing window manager's word that it has drawn a frame of a window
+// (_NET_WM_FRAME_DRAWN) carries its own time of the drawing, in microseconds of the
+// X server's clock. GTK takes the message for itself before any filter of the
+// program's sees it, so it is read where Xlib turns it from the wire into an event:
+// as soon as it is read off the connection, whoever reads it.
+struct FrameDrawn {
+    unsigned long window = 0;
+    std::int64_t drawnUs = 0;  // on the X server's clock
+};
+Atom g_frameDrawnAtom = None;
+Bool (*g_wireToClientMessage)(Display*, XEvent*, xEvent*) = nullptr;
+std::array<FrameDrawn, 8> g_framesDrawn;  // the latest, round
+std::size_t g_framesDrawnCount = 0;
+
+Bool NoteFrameDrawn(Display* display, XEvent* event, xEvent* wire)
+{
+    const Bool converted = g_wireToClientMessage(display, event, wire);
+    if (converted && event->type == ClientMessage && event->xclient.message_type == g_frameDrawnAtom &&
+        event->xclient.format == 32) {
+        const auto low = static_cast<std::uint32_t>(event->xclient.data.l[2]);
+        const auto high = static_cast<std::uint32_t>(event->xclient.data.l[3]);
+        g_framesDrawn[g_framesDrawnCount++ % g_framesDrawn.size()] = {
+            event->xclient.window, static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low)};
+    }
+    return converted;
+}
+
+void WatchFramesDrawn(Display* display)
+{
+    if (g_wireToClientMessage)
+        return;
+    g_frameDrawnAtom = XInternAtom(display, "_NET_WM_FRAME_DRAWN", False);
+    g_wireToClientMessage = XESetWireToEvent(display, ClientMessage, &NoteFrameDrawn);
+}
+
+// The first frame of the window the window manager drew at or after fromUs, on the
+// monotonic clock. The X server's clock is taken as the monotonic clock where the
+// two agree to within a second (Xorg, Xvfb and Xwayland keep CLOCK_MONOTONIC);
+// elsewhere nothing is known.
+std::optional<std::int64_t> FrameDrawnSince(unsigned long window, std::int64_t fromUs)
+{
+    const std::int64_t now = SteadyClock::MonotonicMicros();
+    std::optional<std::int64_t> first;
+    const std::size_t kept = std::min(g_framesDrawnCount, g_framesDrawn.size());
+    for (std::size_t i = 0; i < kept; ++i) {
+        const FrameDrawn& frame = g_framesDrawn[i];
+        if (frame.window != window || std::llabs(frame.drawnUs - now) > 1'000'000)
+            continue;
+        if (frame.drawnUs >= fromUs && (!first || frame.drawnUs < *first))
+            first = frame.drawnUs;
+    }
+    return first;
+}
+#endif
 
 }  // namespace
 
@@ -39,6 +101,7 @@ struct DisplayTime::Impl {
     gulong afterPaint = 0;
     bool frameWanted = false;
     gint64 frame = -1;              // the frame whose presentation is awaited
+    std::int64_t paintedUs = 0;     // when the program had painted it
     std::uint32_t drawn = 0;        // when its drawing was done
     guint poll = 0;
     int polls = 0;
@@ -59,6 +122,7 @@ struct DisplayTime::Impl {
             gdk_window_set_events(top, static_cast<GdkEventMask>(gdk_window_get_events(top) | GDK_PROPERTY_CHANGE_MASK));
             marker = XInternAtom(GDK_WINDOW_XDISPLAY(top), "_KBR_DORIN_DISPLAYED", False);
             frameTimingsAtom = XInternAtom(GDK_WINDOW_XDISPLAY(top), "_NET_WM_FRAME_TIMINGS", False);
+            WatchFramesDrawn(GDK_WINDOW_XDISPLAY(top));
             gdk_window_add_filter(top, &Impl::Filter, this);
         }
 #endif
@@ -133,13 +197,22 @@ struct DisplayTime::Impl {
             }
         } else {
             // An X11 window manager's report, which GTK keeps with the frame's
-            // timings, its times turned into those of the monotonic clock.
+            // timings, its times turned into those of the monotonic clock: the
+            // presentation time where the screen gives one. Else the window
+            // manager's own time of drawing the frame (its copy onto the screen
+            // follows at once, so the square may be shown a little after it,
+            // never before); else, where that could not be read, the arrival of
+            // its word that the frame is out, which may come late.
             GdkFrameTimings* timings = gdk_frame_clock_get_timings(self->frameClock, self->frame);
             known = timings && gdk_frame_timings_get_complete(timings);
             const gint64 presented = known ? gdk_frame_timings_get_presentation_time(timings) : 0;
+            const auto frameDrawn = FrameDrawnSince(GDK_WINDOW_XID(self->toplevel), self->paintedUs);
             if (presented > 0) {
                 shown = static_cast<std::uint32_t>(presented / 1000);
                 method = "wm-presentation";
+            } else if (frameDrawn) {
+                shown = static_cast<std::uint32_t>(*frameDrawn / 1000);
+                method = "wm-drawn";
             } else if (self->wmDone) {
                 shown = self->wmDone;
                 method = "wm-frame-drawn";
@@ -190,6 +263,7 @@ void DisplayTime::AfterPaint()
     if (m_impl->presentation)
         m_impl->presentation->Request();  // the frame this paint is drawn into
     m_impl->frameWanted = true;
+    m_impl->paintedUs = SteadyClock::MonotonicMicros();
 #else
     m_impl->handler(SteadyClock::MonotonicMillis(), "clock");
 #endif

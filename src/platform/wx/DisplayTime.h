@@ -17,15 +17,17 @@ class wxWindow;
 // gets to look. That notification also reaches the program before any input the
 // server stamps later. A compositing window manager that reports frames (the
 // _NET_WM_FRAME_TIMINGS messages) is gone by instead: when it presented the frame,
-// where it knows, else when its word that the frame is out came. On Wayland the
+// where it knows, else when it drew it, by its own clock. On Wayland the
 // compositor says when the frame was presented (presentation-time protocol).
 // Where nothing is said, the clock is read when the toolkit has finished the
 // frame and a round trip to the server has returned.
 class DisplayTime {
 public:
     // method names where the time came from: "x11-property", "wm-presentation",
-    // "wm-frame-drawn", "wayland-presentation", "drawn" (nothing was said in
-    // time) or "clock" (the window was not up).
+    // "wm-drawn" (the window manager's time of drawing the frame),
+    // "wm-frame-drawn" (the arrival of its word that the frame is out),
+    // "wayland-presentation", "drawn" (nothing was said in time) or "clock" (the
+    // window was not up).
     using Handler = std::function<void(std::uint32_t displayed, const char* method)>;
 
     DisplayTime(wxWindow& window, Handler handler);
