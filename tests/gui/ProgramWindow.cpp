@@ -222,12 +222,26 @@ std::optional<ProgramWindow> FindWindowTitled(const std::string& display, const 
     XSync(d, False);
     const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::optional<ProgramWindow> found;
-    for (Window w : ChildrenOf(d, DefaultRootWindow(d))) {
+    auto look = [&](Window w) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && TitleOf(d, w).find(title) != std::string::npos) {
-            found = ProgramWindow{display, w, a.x, a.y, a.width, a.height};
+        if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || TitleOf(d, w).find(title) == std::string::npos)
+            return false;
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        found = ProgramWindow{display, w, x, y, a.width, a.height};
+        return true;
+    };
+    // Under a window manager the window stands in a frame of its own.
+    for (Window top : ChildrenOf(d, DefaultRootWindow(d))) {
+        if (look(top))
             break;
-        }
+        bool inFrame = false;
+        for (Window inner : ChildrenOf(d, top))
+            if ((inFrame = look(inner)))
+                break;
+        if (inFrame)
+            break;
     }
     XSync(d, False);
     XSetErrorHandler(previous);
