@@ -182,6 +182,51 @@ TEST(History, AnAnswerDrawnJustBeforeTheEndIsKept)
     EXPECT_EQ(rows[0].answer.shownMs, 250);
 }
 
+// Where the system stamped the square's onset and the press finely, the measured
+// time is kept in microseconds; moments that do not belong to the answer (the onset
+// of an earlier square) leave it in whole milliseconds.
+TEST(History, TheMeasuredTimeIsKeptAsFinelyAsItsMomentsWereStamped)
+{
+    struct Row {
+        const char* what;
+        std::optional<std::int64_t> fineOffsetUs;  // the fine time less the whole milliseconds
+        std::int64_t onsetShiftUs;                 // of the onset said, from the answer's own
+        int resolutionUs;
+        bool fine;
+    } rows[] = {
+        {"both moments fine", 437, 0, 1, true},
+        {"the onset of an earlier square", 437, -3'000'000, 1, false},
+        {"whole milliseconds at one end", 0, 0, 1000, true},
+        {"nothing said finely", std::nullopt, 0, 1, false},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = "fine" + std::to_string(++n) + ".db";
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(path, &problem);
+        ASSERT_TRUE(log);
+        Session s(0, log.get());
+        s.Open();
+        s.Press(key::A);
+        s.WaitOutPause();
+        const int measured = 250 + s.doc.m_nSeed % 10;
+        if (row.fineOffsetUs) {
+            const std::int64_t onset = 10'000'000;
+            s.sim.fineMoments = Clock::FineMoments{onset + row.onsetShiftUs, onset + measured * 1000 + *row.fineOffsetUs,
+                                                   row.resolutionUs};
+        }
+        s.Wait(static_cast<unsigned>(measured));
+        s.Press(key::S);
+        ASSERT_TRUE(s.Shows("250 ms REACTION."));
+        const auto stored = StoredAnswers(path);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].answer.rawMs, measured);
+        EXPECT_EQ(stored[0].answer.rawUs, measured * 1000 + (row.fine ? *row.fineOffsetUs : 0));
+        EXPECT_EQ(stored[0].answer.resolutionUs, row.fine ? row.resolutionUs : 1000);
+    }
+}
+
 // Mode B: the green square let pass is kept as withheld; one answered is a mistake.
 TEST(History, AGreenSquareLetPassIsWithheld)
 {
@@ -458,6 +503,8 @@ TEST(History, ExportedCsvReadsBackAsStored)
     a.language = 'L';
     a.displayTime = "x11-property";
     a.stampSource = "event";
+    a.rawUs = 250'437;  // stamped finely: 250.437 ms, before its whole milliseconds were counted
+    a.resolutionUs = 1;
     Answer falseStart = a;
     falseStart.utcMillis += 4000;
     falseStart.utcOffsetMinutes = -210;  // Newfoundland
@@ -465,11 +512,14 @@ TEST(History, ExportedCsvReadsBackAsStored)
     falseStart.colour = "";
     falseStart.verdict = Verdict::FalseStart;
     falseStart.shownMs = falseStart.rawMs = -1;
+    falseStart.rawUs = -1;
     falseStart.displayTime = "a \"quoted\", odd\nsource";  // nothing of ours, but a field may hold anything
     Answer early = a;
     early.utcMillis = -1500;  // before 1970
     early.utcOffsetMinutes = 0;
     early.verdict = Verdict::Withheld;
+    early.rawUs = 251'000;  // whole milliseconds
+    early.resolutionUs = 1000;
     ASSERT_EQ(log->Add(a, nullptr), Problem::None);
     ASSERT_EQ(log->Add(falseStart, nullptr), Problem::None);
     ASSERT_EQ(log->Add(early, nullptr), Problem::None);
@@ -482,9 +532,11 @@ TEST(History, ExportedCsvReadsBackAsStored)
     std::getline(lines, header);
     std::getline(lines, first);
     EXPECT_EQ(header, "id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
-                      "stamp_source");
+                      "stamp_source,raw_us,stamp_resolution_us");
     EXPECT_EQ(first, "1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,C,yellow,reaction,245,251,2345,L,"
-                     "x11-property,event");
+                     "x11-property,event,250437,1");
+    EXPECT_NE(csv.find("source\",event,,\n"), std::string::npos) << "a false start: nothing measured";
+    EXPECT_NE(csv.find(",251000,1000\n"), std::string::npos) << "whole milliseconds";
     EXPECT_NE(csv.find(",2026-12-10T10:33:26.123-03:30,A,,false start,,,2345,"), std::string::npos);
     EXPECT_NE(csv.find("3,1969-12-31T23:59:58.500Z,"), std::string::npos);
 
@@ -501,7 +553,18 @@ TEST(History, ExportedCsvReadsBackAsStored)
         EXPECT_EQ(read[i].answer.utcOffsetMinutes, stored[i].answer.utcOffsetMinutes);
         EXPECT_EQ(read[i].answer.displayTime, stored[i].answer.displayTime);
         EXPECT_EQ(read[i].answer.shownMs, stored[i].answer.shownMs);
+        EXPECT_EQ(read[i].answer.rawUs, stored[i].answer.rawUs);
+        EXPECT_EQ(read[i].answer.resolutionUs, stored[i].answer.resolutionUs);
     }
+    // An export made before the microseconds were kept reads as whole milliseconds.
+    std::istringstream earlier("id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
+                               "stamp_source\n1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,C,yellow,"
+                               "reaction,245,251,2345,L,x11-property,event\n");
+    std::vector<StoredAnswer> old;
+    ASSERT_TRUE(ReadCsv(earlier, &old));
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0].answer.rawUs, 251'000);
+    EXPECT_EQ(old[0].answer.resolutionUs, 1000);
 
     EXPECT_EQ(ExportCsv("missing.db", "never.csv", &error), -1);
     EXPECT_FALSE(FileExists("never.csv"));
@@ -614,6 +677,7 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
     write();
     check();
     // As the first schema left it: no counts.
-    Connection("DROP TRIGGER answer_counted; DROP TABLE answer_count; PRAGMA user_version=1;");
+    Connection("ALTER TABLE answer DROP COLUMN raw_us; ALTER TABLE answer DROP COLUMN stamp_resolution_us;"
+               "DROP TRIGGER answer_counted; DROP TABLE answer_count; PRAGMA user_version=1;");
     check();
 }

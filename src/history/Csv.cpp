@@ -9,8 +9,10 @@ namespace {
 
 constexpr const char* kColumns[] = {"id",      "utc",        "local_time", "mode",    "colour",
                                     "verdict", "shown_ms",   "raw_ms",     "wait_ms", "language",
-                                    "display_time", "stamp_source"};
+                                    "display_time", "stamp_source", "raw_us", "stamp_resolution_us"};
 constexpr std::size_t kColumnCount = std::size(kColumns);
+// Exports made before the microseconds were kept end at stamp_source.
+constexpr std::size_t kEarlierColumnCount = kColumnCount - 2;
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
@@ -181,6 +183,8 @@ std::string CsvRow(const StoredAnswer& row)
         std::string(1, a.language),
         a.displayTime,
         a.stampSource,
+        a.rawUs >= 0 ? std::to_string(a.rawUs) : std::string(),
+        a.rawUs >= 0 ? std::to_string(a.resolutionUs) : std::string(),
     };
     std::string line;
     for (const auto& field : fields)
@@ -191,13 +195,14 @@ std::string CsvRow(const StoredAnswer& row)
 bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
 {
     std::vector<std::string> fields;
-    if (!ReadRecord(in, &fields) || fields.size() != kColumnCount)
+    if (!ReadRecord(in, &fields) || (fields.size() != kColumnCount && fields.size() != kEarlierColumnCount))
         return false;
-    for (std::size_t i = 0; i < kColumnCount; ++i)
+    const std::size_t columns = fields.size();
+    for (std::size_t i = 0; i < columns; ++i)
         if (fields[i] != kColumns[i])
             return false;
     while (ReadRecord(in, &fields)) {
-        if (fields.size() != kColumnCount)
+        if (fields.size() != columns)
             return false;
         StoredAnswer row;
         Answer& a = row.answer;
@@ -219,6 +224,13 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
         a.language = fields[9][0];
         a.displayTime = fields[10];
         a.stampSource = fields[11];
+        a.rawUs = a.rawMs >= 0 ? a.rawMs * 1000LL : -1;
+        if (columns == kColumnCount && !fields[12].empty()) {
+            std::int64_t resolution = 0;
+            if (!ToInt(fields[12], &a.rawUs) || !ToInt(fields[13], &resolution) || resolution < 1)
+                return false;
+            a.resolutionUs = static_cast<int>(resolution);
+        }
         rows->push_back(std::move(row));
     }
     return true;

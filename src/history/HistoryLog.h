@@ -24,6 +24,8 @@ struct Answer {
     Verdict verdict = Verdict::Reaction;
     int shownMs = -1;            // the time on the screen; -1 where none was shown
     int rawMs = -1;              // measured, before the correction; -1 where nothing was measured
+    std::int64_t rawUs = -1;     // the same in microseconds, as finely as the system stamped the
+    int resolutionUs = 1000;     // two moments: their coarser stamp's step (1000: whole ms)
     int waitMs = 0;              // the random wait before the square
     char language = 'E';
     std::string displayTime;     // how the square's onset was taken

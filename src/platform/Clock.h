@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 struct TimeOfDay {
     std::int64_t seconds = 0;  // since the epoch
@@ -23,6 +24,14 @@ public:
     // answer's moment were read from.
     virtual const char* DisplayTimeSource() const { return "tick counter"; }
     virtual const char* StampSource() const { return "tick counter"; }
+    // The latest timed answer's two moments in microseconds of the monotonic clock,
+    // as finely as the system stamped them (resolution: the coarser stamp's step, 1
+    // or 1000); nullopt where the system said nothing finer than the tick counter.
+    struct FineMoments {
+        std::int64_t onsetUs = 0, pressUs = 0;
+        int resolutionUs = 1000;
+    };
+    virtual std::optional<FineMoments> LatestMoments() const { return std::nullopt; }
     // The stamp source of a press the system stamped before the square's onset.
     static constexpr const char* kBeforeTheSquare = "square";
 

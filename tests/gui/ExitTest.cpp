@@ -776,15 +776,21 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     history::Problem problem;
     const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
     ASSERT_TRUE(log) << "the history";
-    int kept = 0, presented = 0;
+    int kept = 0, presented = 0, fine = 0, fractions = 0;
     log->ForEachAnswer([&](const history::StoredAnswer& row) {
         ++kept;
         presented += row.answer.verdict == history::Verdict::Reaction &&
                      row.answer.displayTime == "wayland-presentation" && row.answer.shownMs > 0;
+        // weston stamps both moments finely: its presentation feedback and its
+        // stamps of key events (the input-timestamps protocol).
+        fine += row.answer.resolutionUs == 1;
+        fractions += row.answer.rawUs % 1000 != 0;
         return true;
     });
     EXPECT_EQ(kept, 10);
     EXPECT_EQ(presented, 10);
+    EXPECT_EQ(fine, 10) << "answers timed to the microsecond at both ends";
+    EXPECT_GT(fractions, 0) << "fractions of a millisecond";
     history::Summary summary;
     ASSERT_TRUE(log->ReadSummary(0, &summary));
     EXPECT_EQ(summary.modes[0].averages.size(), 1u);

@@ -29,6 +29,7 @@ public:
     std::uint32_t GetTickCount() override { return static_cast<std::uint32_t>(tickBase + m_elapsed); }
     TimeOfDay Now() override;
     const char* StampSource() const override { return stampSource; }
+    std::optional<FineMoments> LatestMoments() const override { return fineMoments; }
     void Sleep(std::uint32_t ms) override;
     // Recorded among the sleeps too; no press comes in the simulation, so it runs out.
     void SleepUntilInput(std::uint32_t ms) override
@@ -85,6 +86,7 @@ public:
     std::optional<std::uint32_t> volumeNumber = 0x5A3C0F1Eu;
     bool holdTasks = false;  // posted tasks wait (the program never gets idle)
     const char* stampSource = "tick counter";  // what the clock says the presses' moments came from
+    std::optional<FineMoments> fineMoments;    // what it says of the latest answer's moments, finely
 
     // Observations
     RecordingCanvas screen{client};      // what the window shows now

@@ -70,6 +70,11 @@ constexpr const char* kMigrations[] = {
     "                                   coalesce(new.shown_ms / 10, -1), 1)"
     "  ON CONFLICT DO UPDATE SET n = n + 1;"
     "END;",
+    // 3: the measured time in microseconds, as finely as the system stamped its two
+    // moments, and the step of the coarser stamp (NULL in answers kept before: whole
+    // milliseconds)
+    "ALTER TABLE answer ADD COLUMN raw_us INTEGER;"
+    "ALTER TABLE answer ADD COLUMN stamp_resolution_us INTEGER;",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -343,7 +348,8 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
     {
         Statement insert(m_db,
                          "INSERT INTO answer (utc_ms, utc_offset_min, mode, colour, verdict, shown_ms, raw_ms, "
-                         "wait_ms, language, display_time, stamp_source) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+                         "wait_ms, language, display_time, stamp_source, raw_us, stamp_resolution_us) "
+                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
         if (insert.Prepared() != SQLITE_OK)
             return Fail(insert.Prepared());
         insert.Bind(1, answer.utcMillis);
@@ -360,6 +366,13 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
         insert.Bind(9, std::string(1, answer.language));
         insert.Bind(10, answer.displayTime);
         insert.Bind(11, answer.stampSource);
+        if (answer.rawUs >= 0) {
+            insert.Bind(12, answer.rawUs);
+            insert.Bind(13, std::int64_t{answer.resolutionUs});
+        } else {
+            sqlite3_bind_null(*insert, 12);
+            sqlite3_bind_null(*insert, 13);
+        }
         if (int code = insert.Step(); code != SQLITE_DONE)
             return Fail(code);
     }
@@ -461,7 +474,7 @@ bool SqliteHistory::ForEachAnswer(const std::function<bool(const StoredAnswer&)>
 {
     Statement q(m_db,
                 "SELECT id, utc_ms, utc_offset_min, mode, colour, verdict, shown_ms, raw_ms, wait_ms, language, "
-                "display_time, stamp_source FROM answer ORDER BY id");
+                "display_time, stamp_source, raw_us, stamp_resolution_us FROM answer ORDER BY id");
     if (q.Prepared() != SQLITE_OK)
         return false;
     int code;
@@ -482,6 +495,10 @@ bool SqliteHistory::ForEachAnswer(const std::function<bool(const StoredAnswer&)>
         a.language = language.empty() ? 'E' : language[0];
         a.displayTime = q.Text(10);
         a.stampSource = q.Text(11);
+        // Answers kept before the microseconds were: whole milliseconds.
+        const bool fine = sqlite3_column_type(*q, 12) != SQLITE_NULL;
+        a.rawUs = fine ? q.Int(12) : a.rawMs >= 0 ? a.rawMs * 1000LL : -1;
+        a.resolutionUs = fine ? static_cast<int>(q.Int(13)) : 1000;
         if (!each(row))
             return true;
     }

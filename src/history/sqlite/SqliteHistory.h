@@ -21,7 +21,7 @@ namespace history {
 // The database's name, in the folder the records are kept in.
 constexpr const char* kDatabaseName = "kbr_dorin.db";
 // The schema this build writes; a database of a later one is left alone.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 class SqliteHistory : public Log {
 public:

@@ -1,5 +1,6 @@
 #include "platform/posix/SteadyClock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -26,6 +27,20 @@ std::uint32_t TrustedEventTick(std::uint32_t eventTick, std::uint32_t now, std::
     if (static_cast<std::int32_t>(eventTick - floor) < 0)
         return floor;
     return eventTick;
+}
+
+void SteadyClock::SetOnsetMicros(std::int64_t paintUs, std::int64_t lagUs, int resolutionUs)
+{
+    // As the tick counter's lag: never before the drawing, at most a second after.
+    m_onsetUs = paintUs + std::clamp<std::int64_t>(lagUs, 0, 1'000'000);
+    m_onsetResolutionUs = resolutionUs;
+}
+
+std::optional<Clock::FineMoments> SteadyClock::LatestMoments() const
+{
+    if (!m_onsetUs || !m_pressUs)
+        return std::nullopt;
+    return FineMoments{*m_onsetUs, *m_pressUs, std::max(m_onsetResolutionUs, m_pressResolutionUs)};
 }
 
 std::uint32_t SteadyClock::MonotonicMillis()

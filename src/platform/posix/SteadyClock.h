@@ -49,21 +49,42 @@ public:
     // events included, count from there. Only differences of ticks mean anything,
     // so the growing distance to the monotonic clock does no harm.
     void AddDisplayLag(std::uint32_t ms) { m_lag += ms; }
+    // The square's moment, finely: paintUs read where the tick was, lagUs after it
+    // (the same lag, as finely as the display said it), resolutionUs the display's
+    // stamp's step.
+    void SetOnsetMicros(std::int64_t paintUs, std::int64_t lagUs, int resolutionUs);
+    std::optional<FineMoments> LatestMoments() const override;
 
     // While an input event is handled, the tick counter answers with the moment
     // the key or button went down, not with the moment the handler runs: a busy
     // main loop must not lengthen anyone's reaction time.
     class EventScope {
     public:
-        EventScope(SteadyClock& clock, std::uint32_t eventTick) : m_clock(clock)
+        // eventMicros: the event's moment on the monotonic clock where the system
+        // stamped it finer than the millisecond of eventTick.
+        EventScope(SteadyClock& clock, std::uint32_t eventTick, std::optional<std::int64_t> eventMicros = std::nullopt)
+            : m_clock(clock)
         {
-            const std::uint32_t stamp = m_clock.EventMillisToMonotonic(eventTick) - m_clock.m_lag;
-            const std::uint32_t now = MonotonicMillis() - m_clock.m_lag;
+            const std::int64_t nowUs = MonotonicMicros();
+            const std::uint32_t monotonicStamp = m_clock.EventMillisToMonotonic(eventTick);
+            const std::uint32_t stamp = monotonicStamp - m_clock.m_lag;
+            const std::uint32_t now = static_cast<std::uint32_t>(nowUs / 1000) - m_clock.m_lag;
             const std::uint32_t tick = TrustedEventTick(stamp, now, m_clock.m_lastTick);
             m_clock.m_eventTick = tick;
             m_clock.m_stampSource = tick == stamp                 ? (m_clock.m_eventClock < 0 ? "event" : "event-converted")
                                     : tick == m_clock.m_lastTick ? Clock::kBeforeTheSquare
                                                                  : "handler";
+            if (tick != stamp) {
+                m_clock.m_pressUs = nowUs;  // the handler's moment, read finely
+                m_clock.m_pressResolutionUs = 1;
+            } else if (eventMicros) {
+                m_clock.m_pressUs = *eventMicros;
+                m_clock.m_pressResolutionUs = 1;
+            } else {
+                const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(nowUs / 1000) - monotonicStamp);
+                m_clock.m_pressUs = (nowUs / 1000 - age) * 1000;
+                m_clock.m_pressResolutionUs = 1000;
+            }
         }
         ~EventScope() { m_clock.m_eventTick.reset(); }
         EventScope(const EventScope&) = delete;
@@ -75,6 +96,10 @@ public:
 
 private:
     std::optional<std::uint32_t> m_eventTick;
+    std::optional<std::int64_t> m_onsetUs;
+    int m_onsetResolutionUs = 1000;
+    std::optional<std::int64_t> m_pressUs;
+    int m_pressResolutionUs = 1000;
     std::uint32_t m_lag = 0;
     int m_eventClock = -1;  // none of its own: the monotonic clock
     const char* m_stampSource = "handler";

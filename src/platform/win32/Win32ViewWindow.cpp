@@ -108,7 +108,8 @@ std::uint32_t Win32ViewWindow::GetTickCount()
         // later in the paint.
         ::GdiFlush();
         m_tickReadInPaint = true;
-        m_paintTick = SteadyClock::MonotonicMillis();
+        m_paintUs = SteadyClock::MonotonicMicros();
+        m_paintTick = static_cast<std::uint32_t>(m_paintUs / 1000);
         LARGE_INTEGER counter{};
         ::QueryPerformanceCounter(&counter);
         m_paintCounter = counter.QuadPart;
@@ -192,6 +193,7 @@ void Win32ViewWindow::OnPaint()
     // frame is composed. Without composition the square was on the screen when the
     // tick was read.
     std::int32_t lag = 0;
+    std::int64_t lagUs = 0;
     BOOL composing = FALSE;
     if (SUCCEEDED(::DwmIsCompositionEnabled(&composing)) && composing && SUCCEEDED(::DwmFlush())) {
         DWM_TIMING_INFO timing{};
@@ -203,9 +205,11 @@ void Win32ViewWindow::OnPaint()
             const std::int64_t shown = FirstVBlankAtOrAfter(static_cast<std::int64_t>(timing.qpcVBlank),
                                                             static_cast<std::int64_t>(timing.qpcRefreshPeriod),
                                                             m_paintCounter);
+            lagUs = (shown - m_paintCounter) * 1'000'000 / frequency.QuadPart;
             lag = static_cast<std::int32_t>((shown - m_paintCounter) * 1000 / frequency.QuadPart);
             m_displayMethod = "dwm-vblank";
         } else {
+            lagUs = SteadyClock::MonotonicMicros() - m_paintUs;
             lag = static_cast<std::int32_t>(SteadyClock::MonotonicMillis() - m_paintTick);
             m_displayMethod = "dwm-flush";
         }
@@ -213,6 +217,7 @@ void Win32ViewWindow::OnPaint()
         m_displayMethod = "gdi-flush";
     }
     m_clock.AddDisplayLag(static_cast<std::uint32_t>(std::clamp(lag, 0, 1000)));
+    m_clock.SetOnsetMicros(m_paintUs, lagUs, 1);  // the performance counter's
 }
 
 void Win32ViewWindow::SampleTickCount()

@@ -51,6 +51,7 @@ public:
     int UtcOffsetMinutes(std::int64_t seconds) override { return m_clock.UtcOffsetMinutes(seconds); }
     const char* DisplayTimeSource() const override { return m_displayMethod; }
     const char* StampSource() const override;
+    std::optional<FineMoments> LatestMoments() const override { return m_clock.LatestMoments(); }
     void Sleep(std::uint32_t ms) override;
     void SleepUntilInput(std::uint32_t ms) override;
 
@@ -80,6 +81,7 @@ private:
     bool m_inPaint = false;
     bool m_tickReadInPaint = false;
     std::uint32_t m_paintTick = 0;  // monotonic, when the paint read the tick
+    std::int64_t m_paintUs = 0;     // the same, in microseconds
     std::int64_t m_paintCounter = 0;  // the performance counter then
     const char* m_displayMethod = "gdi-flush";
     int m_dpi = 96;

@@ -115,12 +115,12 @@ void FramePresentation::Request()
     m_impl->state = State::Waiting;
 }
 
-FramePresentation::State FramePresentation::Poll(std::uint32_t* presented)
+FramePresentation::State FramePresentation::Poll(std::int64_t* presentedUs)
 {
     // GDK reads the connection; the events of this queue wait there until dispatched.
     wl_display_dispatch_queue_pending(m_impl->display, m_impl->queue);
-    if (m_impl->state == State::Presented && presented) {
-        *presented = static_cast<std::uint32_t>((m_impl->presentedNs + NanosBehindMonotonic(*m_impl->clock)) / 1'000'000);
+    if (m_impl->state == State::Presented && presentedUs) {
+        *presentedUs = (m_impl->presentedNs + NanosBehindMonotonic(*m_impl->clock)) / 1000;
     }
     return m_impl->state;
 }
@@ -143,7 +143,7 @@ FramePresentation::~FramePresentation() = default;
 
 void FramePresentation::Request() {}
 
-FramePresentation::State FramePresentation::Poll(std::uint32_t*)
+FramePresentation::State FramePresentation::Poll(std::int64_t*)
 {
     return State::Discarded;
 }

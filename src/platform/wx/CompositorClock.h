@@ -26,8 +26,8 @@ public:
 
     enum class State { Waiting, Presented, Discarded };
     // What the compositor has said of the frame asked about; once presented,
-    // *presented is the moment in milliseconds of CLOCK_MONOTONIC.
-    State Poll(std::uint32_t* presented);
+    // *presentedUs is the moment in microseconds of CLOCK_MONOTONIC.
+    State Poll(std::int64_t* presentedUs);
 
     struct Impl;
 

@@ -95,14 +95,14 @@ struct DisplayTime::Impl {
     bool x11 = false;
     unsigned long marker = 0;       // the property's atom
     unsigned long frameTimingsAtom = 0;
-    std::uint32_t wmDone = 0;       // when the window manager's word on the awaited frame came; 0: not yet
+    std::int64_t wmDone = 0;        // when the window manager's word on the awaited frame came; 0: not yet
     std::unique_ptr<FramePresentation> presentation = nullptr;  // Wayland, where the compositor tells
     GdkFrameClock* frameClock = nullptr;
     gulong afterPaint = 0;
     bool frameWanted = false;
     gint64 frame = -1;              // the frame whose presentation is awaited
     std::int64_t paintedUs = 0;     // when the program had painted it
-    std::uint32_t drawn = 0;        // when its drawing was done
+    std::int64_t drawn = 0;         // when its drawing was done
     guint poll = 0;
     int polls = 0;
 
@@ -152,12 +152,16 @@ struct DisplayTime::Impl {
         // reports one. GTK reads it too, so it is passed on.
         if (event->type == ClientMessage && event->xclient.message_type == self->frameTimingsAtom) {
             if (self->poll && !self->wmDone)
-                self->wmDone = SteadyClock::MonotonicMillis();
+                self->wmDone = SteadyClock::MonotonicMicros();
             return GDK_FILTER_CONTINUE;
         }
         if (event->type != PropertyNotify || event->xproperty.atom != self->marker)
             return GDK_FILTER_CONTINUE;
-        self->handler(static_cast<std::uint32_t>(event->xproperty.time), "x11-property");
+        // The server's time in whole milliseconds of the monotonic clock, which wraps.
+        const std::int64_t now = SteadyClock::MonotonicMicros();
+        const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(now / 1000) -
+                                                   static_cast<std::uint32_t>(event->xproperty.time));
+        self->handler((now / 1000 - age) * 1000, 1000, "x11-property");
         return GDK_FILTER_REMOVE;
     }
 #endif
@@ -168,9 +172,9 @@ struct DisplayTime::Impl {
             return;
         self->frameWanted = false;
         gdk_display_sync(gdk_window_get_display(self->toplevel));
-        self->drawn = SteadyClock::MonotonicMillis();
+        self->drawn = SteadyClock::MonotonicMicros();
         if (!self->x11 && !self->presentation) {
-            self->handler(self->drawn, "drawn");
+            self->handler(self->drawn, 1, "drawn");
             return;
         }
         self->frame = gdk_frame_clock_get_frame_counter(self->frameClock);
@@ -185,10 +189,10 @@ struct DisplayTime::Impl {
     {
         auto* self = static_cast<Impl*>(data);
         bool known = false;
-        std::optional<std::uint32_t> shown;
+        std::optional<std::int64_t> shown;
         const char* method = "drawn";
         if (self->presentation) {
-            std::uint32_t at = 0;
+            std::int64_t at = 0;
             const FramePresentation::State state = self->presentation->Poll(&at);
             known = state != FramePresentation::State::Waiting;
             if (state == FramePresentation::State::Presented) {
@@ -208,10 +212,10 @@ struct DisplayTime::Impl {
             const gint64 presented = known ? gdk_frame_timings_get_presentation_time(timings) : 0;
             const auto frameDrawn = FrameDrawnSince(GDK_WINDOW_XID(self->toplevel), self->paintedUs);
             if (presented > 0) {
-                shown = static_cast<std::uint32_t>(presented / 1000);
+                shown = presented;
                 method = "wm-presentation";
             } else if (frameDrawn) {
-                shown = static_cast<std::uint32_t>(*frameDrawn / 1000);
+                shown = *frameDrawn;
                 method = "wm-drawn";
             } else if (self->wmDone) {
                 shown = self->wmDone;
@@ -221,7 +225,7 @@ struct DisplayTime::Impl {
         if (!known && ++self->polls * kPresentationPollMs < kPresentationWaitMs)
             return G_SOURCE_CONTINUE;
         self->poll = 0;
-        self->handler(shown.value_or(self->drawn), shown ? method : "drawn");
+        self->handler(shown.value_or(self->drawn), 1, shown ? method : "drawn");
         return G_SOURCE_REMOVE;
     }
 #endif
@@ -249,7 +253,7 @@ void DisplayTime::AfterPaint()
 {
 #ifdef __WXGTK__
     if (!m_impl->Prepare()) {
-        m_impl->handler(SteadyClock::MonotonicMillis(), "clock");
+        m_impl->handler(SteadyClock::MonotonicMicros(), 1, "clock");
         return;
     }
 #ifdef GDK_WINDOWING_X11
@@ -265,6 +269,6 @@ void DisplayTime::AfterPaint()
     m_impl->frameWanted = true;
     m_impl->paintedUs = SteadyClock::MonotonicMicros();
 #else
-    m_impl->handler(SteadyClock::MonotonicMillis(), "clock");
+    m_impl->handler(SteadyClock::MonotonicMicros(), 1, "clock");
 #endif
 }

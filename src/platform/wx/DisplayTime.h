@@ -7,9 +7,10 @@
 
 class wxWindow;
 
-// Tells, for each paint it is asked about, the moment (milliseconds of the
+// Tells, for each paint it is asked about, the moment (microseconds of the
 // monotonic clock that input events are stamped with) at which the display server
-// had that paint's picture.
+// had that paint's picture, and the step of the stamp it came from (1000 where the
+// display server counts whole milliseconds).
 //
 // On X11 a property change is sent right behind the paint's drawing, in the same
 // request stream: the server handles requests in order, and its PropertyNotify
@@ -28,7 +29,7 @@ public:
     // "wm-frame-drawn" (the arrival of its word that the frame is out),
     // "wayland-presentation", "drawn" (nothing was said in time) or "clock" (the
     // window was not up).
-    using Handler = std::function<void(std::uint32_t displayed, const char* method)>;
+    using Handler = std::function<void(std::int64_t displayedUs, int resolutionUs, const char* method)>;
 
     DisplayTime(wxWindow& window, Handler handler);
     ~DisplayTime();

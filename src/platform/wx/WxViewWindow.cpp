@@ -173,7 +173,8 @@ WxViewWindow::WxViewWindow(wxWindow* parent, CVeskDoc& doc, SteadyClock& clock, 
       m_holdLimit(this),
       m_pauseTimer(this)
 {
-    m_displayTime = std::make_unique<DisplayTime>(*this, [this](std::uint32_t t, const char* method) { OnDisplayed(t, method); });
+    m_inputTimestamps = InputTimestamps::ForTheDisplay();
+    m_displayTime = std::make_unique<DisplayTime>(*this, [this](std::int64_t us, int resolutionUs, const char* method) { OnDisplayed(us, resolutionUs, method); });
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     Bind(wxEVT_PAINT, &WxViewWindow::OnPaint, this);
     heldkeys::Watch();
@@ -354,14 +355,17 @@ std::uint32_t WxViewWindow::GetTickCount()
 {
     if (m_inPaint) {
         m_tickReadInPaint = true;
-        m_paintTick = SteadyClock::MonotonicMillis();
+        m_paintUs = SteadyClock::MonotonicMicros();
+        m_paintTick = static_cast<std::uint32_t>(m_paintUs / 1000);
     }
     return m_clock.GetTickCount();
 }
 
-void WxViewWindow::OnDisplayed(std::uint32_t displayed, const char* method)
+void WxViewWindow::OnDisplayed(std::int64_t displayedUs, int resolutionUs, const char* method)
 {
+    const auto displayed = static_cast<std::uint32_t>(displayedUs / 1000);
     if (m_tickReadInPaint) {
+        m_clock.SetOnsetMicros(m_paintUs, displayedUs - m_paintUs, resolutionUs);
         m_displayMethod = method;
         m_tickReadInPaint = false;
         const auto lag = static_cast<std::int32_t>(displayed - m_paintTick);
@@ -377,11 +381,15 @@ constexpr int kLongestHoldMs = 500;
 
 void WxViewWindow::Answer(long stamp, std::function<void()> deliver)
 {
-    auto answer = [this, stamp, deliver = std::move(deliver)] {
+    // The compositor's finer stamp of the same event, looked up now, while it is
+    // among the latest.
+    const std::optional<std::int64_t> fine =
+        m_inputTimestamps ? m_inputTimestamps->MicrosOf(static_cast<std::uint32_t>(stamp)) : std::nullopt;
+    auto answer = [this, stamp, fine, deliver = std::move(deliver)] {
         if (m_paused)  // input is dropped during the records messages' pauses
             return;
         TraceAnswer(stamp);
-        SteadyClock::EventScope at(m_clock, static_cast<std::uint32_t>(stamp));
+        SteadyClock::EventScope at(m_clock, static_cast<std::uint32_t>(stamp), fine);
         deliver();
     };
     if (!m_displayAwaited) {

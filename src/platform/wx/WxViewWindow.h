@@ -15,6 +15,7 @@
 #include "platform/WindowHost.h"
 #include "platform/posix/SteadyClock.h"
 #include "platform/wx/DisplayTime.h"
+#include "platform/wx/InputTimestamps.h"
 #include "platform/ReplayCanvas.h"
 #include "platform/ScreenText.h"
 #include "platform/wx/WxCanvas.h"
@@ -70,6 +71,7 @@ public:
     int UtcOffsetMinutes(std::int64_t seconds) override { return m_clock.UtcOffsetMinutes(seconds); }
     const char* DisplayTimeSource() const override { return m_displayMethod; }
     const char* StampSource() const override { return m_clock.StampSource(); }
+    std::optional<FineMoments> LatestMoments() const override { return m_clock.LatestMoments(); }
     void Sleep(std::uint32_t ms) override;
     void SleepUntilInput(std::uint32_t ms) override;
 
@@ -89,7 +91,7 @@ private:
     void NextPause();  // the pause that runs is over
     // A key or button pressed during a pause: ends the one a press may end.
     void InputDuringPause();
-    void OnDisplayed(std::uint32_t displayed, const char* method);
+    void OnDisplayed(std::int64_t displayedUs, int resolutionUs, const char* method);
     void Answer(long stamp, std::function<void()> deliver);
     void ReleaseAnswers();
     void TraceAnswer(long stamp);
@@ -106,7 +108,9 @@ private:
     bool m_inPaint = false;
     bool m_tickReadInPaint = false;
     std::uint32_t m_paintTick = 0;  // monotonic, when the paint read the tick
+    std::int64_t m_paintUs = 0;     // the same, in microseconds
     std::unique_ptr<DisplayTime> m_displayTime;
+    std::unique_ptr<InputTimestamps> m_inputTimestamps;  // Wayland, where the compositor offers them
     const char* m_displayMethod = "drawn";  // how the latest square's display time was learnt
     // Answers that came before the display time of the paint that read the tick:
     // they are measured from it, so they wait for it (a busy desktop may report a

@@ -87,6 +87,17 @@ void CVeskView::LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord
                                           : history::Verdict::Reaction;
         answer.colour = ColourOf(doc);
         answer.rawMs = static_cast<int>(doc.m_dwStopTick - doc.m_dwStartTick);
+        answer.rawUs = answer.rawMs * 1000LL;
+        // Finer where the system stamped both moments finely, and only where that
+        // agrees with the milliseconds (the two moments belong to this answer).
+        const auto fine = m_platform.clock.LatestMoments();
+        if (fine && answer.verdict != history::Verdict::Withheld) {
+            const std::int64_t us = fine->pressUs - fine->onsetUs;
+            if (us >= 0 && us > answer.rawUs - 1000 - fine->resolutionUs && us < answer.rawUs + 1000 + fine->resolutionUs) {
+                answer.rawUs = us;
+                answer.resolutionUs = fine->resolutionUs;
+            }
+        }
         if (answer.verdict == history::Verdict::Reaction)
             answer.shownMs = doc.m_nReaction;
         answer.displayTime = m_platform.clock.DisplayTimeSource();
