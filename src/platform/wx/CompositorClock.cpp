@@ -8,33 +8,36 @@
 #include <cstring>
 
 #include "platform/posix/SteadyClock.h"
+#include "platform/wx/WaylandQueue.h"
 #include "presentation-time-client-protocol.h"
 
 // The compositor's presentation interface, bound on an event queue of the
-// program's own, so that GDK's dispatching never sees these objects.
+// program's own.
 struct FramePresentation::Impl {
-    wl_display* display = nullptr;
-    wl_event_queue* queue = nullptr;
-    wl_display* wrapper = nullptr;
-    wl_registry* registry = nullptr;
     wp_presentation* presentation = nullptr;
     std::optional<int> clock;
     wl_surface* surface = nullptr;
     struct wp_presentation_feedback* feedback = nullptr;
     State state = State::Waiting;
     std::int64_t presentedNs = 0;  // on the compositor's clock
+    WaylandQueue wayland;
 
-    explicit Impl(wl_display* wayland) : display(wayland)
+    explicit Impl(wl_display* display)
+        : wayland(display, [this](wl_registry* registry, std::uint32_t name, const char* interface) {
+              if (std::strcmp(interface, wp_presentation_interface.name) != 0 || presentation)
+                  return;
+              static const wp_presentation_listener listener = {
+                  [](void* data, wp_presentation*, std::uint32_t clock) {
+                      static_cast<Impl*>(data)->clock = static_cast<int>(clock);
+                  },
+              };
+              presentation = static_cast<wp_presentation*>(wl_registry_bind(registry, name, &wp_presentation_interface, 1));
+              wp_presentation_add_listener(presentation, &listener, this);
+          })
     {
-        queue = wl_display_create_queue(display);
-        wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
-        registry = wl_display_get_registry(wrapper);
-        static const wl_registry_listener listener = {&Impl::Global, [](void*, wl_registry*, std::uint32_t) {}};
-        wl_registry_add_listener(registry, &listener, this);
-        wl_display_roundtrip_queue(display, queue);  // the globals
+        wayland.Roundtrip();  // the globals
         if (presentation)
-            wl_display_roundtrip_queue(display, queue);  // the presentation clock
+            wayland.Roundtrip();  // the presentation clock
     }
 
     ~Impl()
@@ -43,21 +46,6 @@ struct FramePresentation::Impl {
             wp_presentation_feedback_destroy(feedback);
         if (presentation)
             wp_presentation_destroy(presentation);
-        wl_registry_destroy(registry);
-        wl_proxy_wrapper_destroy(wrapper);
-        wl_event_queue_destroy(queue);
-    }
-
-    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t)
-    {
-        auto* self = static_cast<Impl*>(data);
-        if (std::strcmp(interface, wp_presentation_interface.name) != 0 || self->presentation)
-            return;
-        static const wp_presentation_listener listener = {
-            [](void* data, wp_presentation*, std::uint32_t clock) { static_cast<Impl*>(data)->clock = static_cast<int>(clock); },
-        };
-        self->presentation = static_cast<wp_presentation*>(wl_registry_bind(registry, name, &wp_presentation_interface, 1));
-        wp_presentation_add_listener(self->presentation, &listener, self);
     }
 
     static void SyncOutput(void*, struct wp_presentation_feedback*, wl_output*) {}
@@ -118,7 +106,7 @@ void FramePresentation::Request()
 FramePresentation::State FramePresentation::Poll(std::int64_t* presentedUs)
 {
     // GDK reads the connection; the events of this queue wait there until dispatched.
-    wl_display_dispatch_queue_pending(m_impl->display, m_impl->queue);
+    m_impl->wayland.DispatchPending();
     if (m_impl->state == State::Presented && presentedUs) {
         *presentedUs = (m_impl->presentedNs + NanosBehindMonotonic(*m_impl->clock)) / 1000;
     }

@@ -12,32 +12,29 @@
 #include "input-timestamps-unstable-v1-client-protocol.h"
 #include "platform/posix/SteadyClock.h"
 #include "platform/wx/CompositorClock.h"
+#include "platform/wx/WaylandQueue.h"
 
 // Bound on an event queue of the program's own, as the presentation feedback is:
 // GDK reads the connection, and the stamps wait in this queue until looked at. The
 // compositor sends each stamp right before its event, so by the time GDK hands the
 // event on, its stamp is here.
 struct InputTimestamps::Impl {
-    wl_display* display = nullptr;
-    wl_event_queue* queue = nullptr;
-    wl_display* wrapper = nullptr;
-    wl_registry* registry = nullptr;
     zwp_input_timestamps_manager_v1* manager = nullptr;
     zwp_input_timestamps_v1* keyboard = nullptr;
     zwp_input_timestamps_v1* pointer = nullptr;
     int clock = -1;
     std::array<std::int64_t, 8> stamps{};  // the latest, in nanoseconds of the compositor's clock, round
     std::size_t count = 0;
+    WaylandQueue wayland;
 
-    explicit Impl(wl_display* wayland) : display(wayland)
+    explicit Impl(wl_display* display)
+        : wayland(display, [this](wl_registry* registry, std::uint32_t name, const char* interface) {
+              if (std::strcmp(interface, zwp_input_timestamps_manager_v1_interface.name) == 0 && !manager)
+                  manager = static_cast<zwp_input_timestamps_manager_v1*>(
+                      wl_registry_bind(registry, name, &zwp_input_timestamps_manager_v1_interface, 1));
+          })
     {
-        queue = wl_display_create_queue(display);
-        wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
-        registry = wl_display_get_registry(wrapper);
-        static const wl_registry_listener listener = {&Impl::Global, [](void*, wl_registry*, std::uint32_t) {}};
-        wl_registry_add_listener(registry, &listener, this);
-        wl_display_roundtrip_queue(display, queue);
+        wayland.Roundtrip();
     }
 
     ~Impl()
@@ -48,18 +45,6 @@ struct InputTimestamps::Impl {
             zwp_input_timestamps_v1_destroy(pointer);
         if (manager)
             zwp_input_timestamps_manager_v1_destroy(manager);
-        wl_registry_destroy(registry);
-        wl_proxy_wrapper_destroy(wrapper);
-        wl_event_queue_destroy(queue);
-    }
-
-    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t)
-    {
-        auto* self = static_cast<Impl*>(data);
-        if (std::strcmp(interface, zwp_input_timestamps_manager_v1_interface.name) != 0 || self->manager)
-            return;
-        self->manager = static_cast<zwp_input_timestamps_manager_v1*>(
-            wl_registry_bind(registry, name, &zwp_input_timestamps_manager_v1_interface, 1));
     }
 
     static void Stamp(void* data, zwp_input_timestamps_v1*, std::uint32_t secHi, std::uint32_t secLo, std::uint32_t nsec)
@@ -97,13 +82,13 @@ std::unique_ptr<InputTimestamps> InputTimestamps::ForTheDisplay()
         impl->pointer = zwp_input_timestamps_manager_v1_get_pointer_timestamps(impl->manager, wlPointer);
         zwp_input_timestamps_v1_add_listener(impl->pointer, &listener, impl.get());
     }
-    wl_display_flush(impl->display);
+    impl->wayland.Flush();
     return std::unique_ptr<InputTimestamps>(new InputTimestamps(std::move(impl)));
 }
 
 std::optional<std::int64_t> InputTimestamps::MicrosOf(std::uint32_t eventMs)
 {
-    wl_display_dispatch_queue_pending(m_impl->display, m_impl->queue);
+    m_impl->wayland.DispatchPending();
     const std::size_t kept = std::min(m_impl->count, m_impl->stamps.size());
     for (std::size_t back = 1; back <= kept; ++back) {
         const std::int64_t ns = m_impl->stamps[(m_impl->count - back) % m_impl->stamps.size()];
