@@ -505,6 +505,8 @@ TEST(History, ExportedCsvReadsBackAsStored)
     a.stampSource = "event";
     a.rawUs = 250'437;  // stamped finely: 250.437 ms, before its whole milliseconds were counted
     a.resolutionUs = 1;
+    a.refreshUs = 16'667;
+    a.presentationFlags = "vsync+hw_clock";
     Answer falseStart = a;
     falseStart.utcMillis += 4000;
     falseStart.utcOffsetMinutes = -210;  // Newfoundland
@@ -513,6 +515,8 @@ TEST(History, ExportedCsvReadsBackAsStored)
     falseStart.verdict = Verdict::FalseStart;
     falseStart.shownMs = falseStart.rawMs = -1;
     falseStart.rawUs = -1;
+    falseStart.refreshUs = 0;
+    falseStart.presentationFlags = "";
     falseStart.displayTime = "a \"quoted\", odd\nsource";  // nothing of ours, but a field may hold anything
     Answer early = a;
     early.utcMillis = -1500;  // before 1970
@@ -532,11 +536,11 @@ TEST(History, ExportedCsvReadsBackAsStored)
     std::getline(lines, header);
     std::getline(lines, first);
     EXPECT_EQ(header, "id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
-                      "stamp_source,raw_us,stamp_resolution_us");
+                      "stamp_source,raw_us,stamp_resolution_us,refresh_us,presentation_flags");
     EXPECT_EQ(first, "1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,C,yellow,reaction,245,251,2345,L,"
-                     "x11-property,event,250437,1");
-    EXPECT_NE(csv.find("source\",event,,\n"), std::string::npos) << "a false start: nothing measured";
-    EXPECT_NE(csv.find(",251000,1000\n"), std::string::npos) << "whole milliseconds";
+                     "x11-property,event,250437,1,16667,vsync+hw_clock");
+    EXPECT_NE(csv.find("source\",event,,,,\n"), std::string::npos) << "a false start: nothing measured";
+    EXPECT_NE(csv.find(",251000,1000,16667,vsync+hw_clock\n"), std::string::npos) << "whole milliseconds";
     EXPECT_NE(csv.find(",2026-12-10T10:33:26.123-03:30,A,,false start,,,2345,"), std::string::npos);
     EXPECT_NE(csv.find("3,1969-12-31T23:59:58.500Z,"), std::string::npos);
 
@@ -555,6 +559,8 @@ TEST(History, ExportedCsvReadsBackAsStored)
         EXPECT_EQ(read[i].answer.shownMs, stored[i].answer.shownMs);
         EXPECT_EQ(read[i].answer.rawUs, stored[i].answer.rawUs);
         EXPECT_EQ(read[i].answer.resolutionUs, stored[i].answer.resolutionUs);
+        EXPECT_EQ(read[i].answer.refreshUs, stored[i].answer.refreshUs);
+        EXPECT_EQ(read[i].answer.presentationFlags, stored[i].answer.presentationFlags);
     }
     // An export made before the microseconds were kept reads as whole milliseconds.
     std::istringstream earlier("id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
@@ -678,6 +684,7 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
     check();
     // As the first schema left it: no counts.
     Connection("ALTER TABLE answer DROP COLUMN raw_us; ALTER TABLE answer DROP COLUMN stamp_resolution_us;"
+               "ALTER TABLE answer DROP COLUMN refresh_us; ALTER TABLE answer DROP COLUMN presentation_flags;"
                "DROP TRIGGER answer_counted; DROP TABLE answer_count; PRAGMA user_version=1;");
     check();
 }

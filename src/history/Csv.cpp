@@ -9,10 +9,11 @@ namespace {
 
 constexpr const char* kColumns[] = {"id",      "utc",        "local_time", "mode",    "colour",
                                     "verdict", "shown_ms",   "raw_ms",     "wait_ms", "language",
-                                    "display_time", "stamp_source", "raw_us", "stamp_resolution_us"};
+                                    "display_time", "stamp_source", "raw_us", "stamp_resolution_us",
+                                    "refresh_us", "presentation_flags"};
 constexpr std::size_t kColumnCount = std::size(kColumns);
 // Exports made before the microseconds were kept end at stamp_source.
-constexpr std::size_t kEarlierColumnCount = kColumnCount - 2;
+constexpr std::size_t kEarlierColumnCount = kColumnCount - 4;
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
@@ -185,6 +186,8 @@ std::string CsvRow(const StoredAnswer& row)
         a.stampSource,
         a.rawUs >= 0 ? std::to_string(a.rawUs) : std::string(),
         a.rawUs >= 0 ? std::to_string(a.resolutionUs) : std::string(),
+        a.refreshUs > 0 ? std::to_string(a.refreshUs) : std::string(),
+        a.presentationFlags,
     };
     std::string line;
     for (const auto& field : fields)
@@ -230,6 +233,13 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
             if (!ToInt(fields[12], &a.rawUs) || !ToInt(fields[13], &resolution) || resolution < 1)
                 return false;
             a.resolutionUs = static_cast<int>(resolution);
+        }
+        if (columns == kColumnCount) {
+            std::int64_t refresh = 0;
+            if (!fields[14].empty() && (!ToInt(fields[14], &refresh) || refresh < 1 || refresh > 1'000'000))
+                return false;
+            a.refreshUs = static_cast<int>(refresh);
+            a.presentationFlags = fields[15];
         }
         rows->push_back(std::move(row));
     }

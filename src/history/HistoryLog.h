@@ -26,6 +26,8 @@ struct Answer {
     int rawMs = -1;              // measured, before the correction; -1 where nothing was measured
     std::int64_t rawUs = -1;     // the same in microseconds, as finely as the system stamped the
     int resolutionUs = 1000;     // two moments: their coarser stamp's step (1000: whole ms)
+    int refreshUs = 0;           // the display's refresh interval then; 0 where it was not said
+    std::string presentationFlags;  // what a Wayland compositor said of the square's presentation
     int waitMs = 0;              // the random wait before the square
     char language = 'E';
     std::string displayTime;     // how the square's onset was taken

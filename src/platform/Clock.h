@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 struct TimeOfDay {
     std::int64_t seconds = 0;  // since the epoch
@@ -32,6 +33,15 @@ public:
         int resolutionUs = 1000;
     };
     virtual std::optional<FineMoments> LatestMoments() const { return std::nullopt; }
+    // What the display said of the latest square's onset beyond its moment: its
+    // refresh interval (0: not said) and, on Wayland, the presentation's flags
+    // ("vsync", "hw_clock", "hw_completion", "zero_copy", joined by '+'; empty:
+    // none, a compositor's guess).
+    struct OnsetQuality {
+        int refreshUs = 0;
+        std::string flags;
+    };
+    virtual OnsetQuality LatestOnsetQuality() const { return {}; }
     // The stamp source of a press the system stamped before the square's onset.
     static constexpr const char* kBeforeTheSquare = "square";
 

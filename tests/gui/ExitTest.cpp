@@ -776,7 +776,7 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     history::Problem problem;
     const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
     ASSERT_TRUE(log) << "the history";
-    int kept = 0, presented = 0, fine = 0, fractions = 0;
+    int kept = 0, presented = 0, fine = 0, fractions = 0, refreshed = 0, guessed = 0;
     log->ForEachAnswer([&](const history::StoredAnswer& row) {
         ++kept;
         presented += row.answer.verdict == history::Verdict::Reaction &&
@@ -785,8 +785,14 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
         // stamps of key events (the input-timestamps protocol).
         fine += row.answer.resolutionUs == 1;
         fractions += row.answer.rawUs % 1000 != 0;
+        // Its feedback gives the output's refresh, and on its X11 back end none of
+        // the flags that would claim vertical sync or a hardware clock: a guess.
+        refreshed += row.answer.refreshUs > 0;
+        guessed += row.answer.presentationFlags.empty();
         return true;
     });
+    EXPECT_EQ(refreshed, 10);
+    EXPECT_EQ(guessed, 10);
     EXPECT_EQ(kept, 10);
     EXPECT_EQ(presented, 10);
     EXPECT_EQ(fine, 10) << "answers timed to the microsecond at both ends";

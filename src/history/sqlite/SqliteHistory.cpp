@@ -72,9 +72,11 @@ constexpr const char* kMigrations[] = {
     "END;",
     // 3: the measured time in microseconds, as finely as the system stamped its two
     // moments, and the step of the coarser stamp (NULL in answers kept before: whole
-    // milliseconds)
+    // milliseconds); the display's refresh interval and a Wayland presentation's flags
     "ALTER TABLE answer ADD COLUMN raw_us INTEGER;"
-    "ALTER TABLE answer ADD COLUMN stamp_resolution_us INTEGER;",
+    "ALTER TABLE answer ADD COLUMN stamp_resolution_us INTEGER;"
+    "ALTER TABLE answer ADD COLUMN refresh_us INTEGER;"
+    "ALTER TABLE answer ADD COLUMN presentation_flags TEXT;",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -348,8 +350,8 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
     {
         Statement insert(m_db,
                          "INSERT INTO answer (utc_ms, utc_offset_min, mode, colour, verdict, shown_ms, raw_ms, "
-                         "wait_ms, language, display_time, stamp_source, raw_us, stamp_resolution_us) "
-                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                         "wait_ms, language, display_time, stamp_source, raw_us, stamp_resolution_us, "
+                         "refresh_us, presentation_flags) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         if (insert.Prepared() != SQLITE_OK)
             return Fail(insert.Prepared());
         insert.Bind(1, answer.utcMillis);
@@ -373,6 +375,8 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
             sqlite3_bind_null(*insert, 12);
             sqlite3_bind_null(*insert, 13);
         }
+        insert.BindOrNull(14, answer.refreshUs > 0 ? answer.refreshUs : -1);
+        insert.Bind(15, answer.presentationFlags);
         if (int code = insert.Step(); code != SQLITE_DONE)
             return Fail(code);
     }
@@ -474,7 +478,8 @@ bool SqliteHistory::ForEachAnswer(const std::function<bool(const StoredAnswer&)>
 {
     Statement q(m_db,
                 "SELECT id, utc_ms, utc_offset_min, mode, colour, verdict, shown_ms, raw_ms, wait_ms, language, "
-                "display_time, stamp_source, raw_us, stamp_resolution_us FROM answer ORDER BY id");
+                "display_time, stamp_source, raw_us, stamp_resolution_us, refresh_us, presentation_flags "
+                "FROM answer ORDER BY id");
     if (q.Prepared() != SQLITE_OK)
         return false;
     int code;
@@ -499,6 +504,8 @@ bool SqliteHistory::ForEachAnswer(const std::function<bool(const StoredAnswer&)>
         const bool fine = sqlite3_column_type(*q, 12) != SQLITE_NULL;
         a.rawUs = fine ? q.Int(12) : a.rawMs >= 0 ? a.rawMs * 1000LL : -1;
         a.resolutionUs = fine ? static_cast<int>(q.Int(13)) : 1000;
+        a.refreshUs = std::max(0, q.IntOr(14, 0));
+        a.presentationFlags = q.Text(15);
         if (!each(row))
             return true;
     }

@@ -29,8 +29,9 @@ std::uint32_t TrustedEventTick(std::uint32_t eventTick, std::uint32_t now, std::
     return eventTick;
 }
 
-void SteadyClock::SetOnsetMicros(std::int64_t paintUs, std::int64_t lagUs, int resolutionUs)
+void SteadyClock::SetOnsetMicros(std::int64_t paintUs, std::int64_t lagUs, int resolutionUs, OnsetQuality quality)
 {
+    m_onsetQuality = std::move(quality);
     // As the tick counter's lag: never before the drawing, at most a second after.
     m_onsetUs = paintUs + std::clamp<std::int64_t>(lagUs, 0, 1'000'000);
     m_onsetResolutionUs = resolutionUs;

@@ -52,8 +52,9 @@ public:
     // The square's moment, finely: paintUs read where the tick was, lagUs after it
     // (the same lag, as finely as the display said it), resolutionUs the display's
     // stamp's step.
-    void SetOnsetMicros(std::int64_t paintUs, std::int64_t lagUs, int resolutionUs);
+    void SetOnsetMicros(std::int64_t paintUs, std::int64_t lagUs, int resolutionUs, OnsetQuality quality = {});
     std::optional<FineMoments> LatestMoments() const override;
+    OnsetQuality LatestOnsetQuality() const override { return m_onsetQuality; }
 
     // While an input event is handled, the tick counter answers with the moment
     // the key or button went down, not with the moment the handler runs: a busy
@@ -98,6 +99,7 @@ private:
     std::optional<std::uint32_t> m_eventTick;
     std::optional<std::int64_t> m_onsetUs;
     int m_onsetResolutionUs = 1000;
+    OnsetQuality m_onsetQuality;
     std::optional<std::int64_t> m_pressUs;
     int m_pressResolutionUs = 1000;
     std::uint32_t m_lag = 0;

@@ -194,6 +194,7 @@ void Win32ViewWindow::OnPaint()
     // tick was read.
     std::int32_t lag = 0;
     std::int64_t lagUs = 0;
+    Clock::OnsetQuality quality;
     BOOL composing = FALSE;
     if (SUCCEEDED(::DwmIsCompositionEnabled(&composing)) && composing && SUCCEEDED(::DwmFlush())) {
         DWM_TIMING_INFO timing{};
@@ -206,6 +207,8 @@ void Win32ViewWindow::OnPaint()
                                                             static_cast<std::int64_t>(timing.qpcRefreshPeriod),
                                                             m_paintCounter);
             lagUs = (shown - m_paintCounter) * 1'000'000 / frequency.QuadPart;
+            quality.refreshUs = static_cast<int>(static_cast<std::int64_t>(timing.qpcRefreshPeriod) * 1'000'000 /
+                                                 frequency.QuadPart);
             lag = static_cast<std::int32_t>((shown - m_paintCounter) * 1000 / frequency.QuadPart);
             m_displayMethod = "dwm-vblank";
         } else {
@@ -217,7 +220,14 @@ void Win32ViewWindow::OnPaint()
         m_displayMethod = "gdi-flush";
     }
     m_clock.AddDisplayLag(static_cast<std::uint32_t>(std::clamp(lag, 0, 1000)));
-    m_clock.SetOnsetMicros(m_paintUs, lagUs, 1);  // the performance counter's
+    if (quality.refreshUs <= 0) {
+        // The display mode's refresh rate, where the desktop's timing said none.
+        DEVMODEW mode{};
+        mode.dmSize = sizeof mode;
+        if (::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency > 1)
+            quality.refreshUs = static_cast<int>(1'000'000 / mode.dmDisplayFrequency);
+    }
+    m_clock.SetOnsetMicros(m_paintUs, lagUs, 1, std::move(quality));  // the performance counter's
 }
 
 void Win32ViewWindow::SampleTickCount()

@@ -52,6 +52,7 @@ public:
     const char* DisplayTimeSource() const override { return m_displayMethod; }
     const char* StampSource() const override;
     std::optional<FineMoments> LatestMoments() const override { return m_clock.LatestMoments(); }
+    OnsetQuality LatestOnsetQuality() const override { return m_clock.LatestOnsetQuality(); }
     void Sleep(std::uint32_t ms) override;
     void SleepUntilInput(std::uint32_t ms) override;
 

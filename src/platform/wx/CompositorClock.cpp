@@ -20,6 +20,8 @@ struct FramePresentation::Impl {
     struct wp_presentation_feedback* feedback = nullptr;
     State state = State::Waiting;
     std::int64_t presentedNs = 0;  // on the compositor's clock
+    std::uint32_t refreshNs = 0;   // its output's refresh interval; 0: not said
+    std::uint32_t flags = 0;
     WaylandQueue wayland;
 
     explicit Impl(wl_display* display)
@@ -51,9 +53,11 @@ struct FramePresentation::Impl {
     static void SyncOutput(void*, struct wp_presentation_feedback*, wl_output*) {}
 
     static void Presented(void* data, struct wp_presentation_feedback* feedback, std::uint32_t secHi, std::uint32_t secLo,
-                          std::uint32_t nsec, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)
+                          std::uint32_t nsec, std::uint32_t refresh, std::uint32_t, std::uint32_t, std::uint32_t flags)
     {
         auto* self = static_cast<Impl*>(data);
+        self->refreshNs = refresh;
+        self->flags = flags;
         const std::uint64_t sec = (static_cast<std::uint64_t>(secHi) << 32) | secLo;
         self->presentedNs = static_cast<std::int64_t>(sec) * 1'000'000'000 + nsec;
         self->state = State::Presented;
@@ -103,12 +107,25 @@ void FramePresentation::Request()
     m_impl->state = State::Waiting;
 }
 
-FramePresentation::State FramePresentation::Poll(std::int64_t* presentedUs)
+FramePresentation::State FramePresentation::Poll(std::int64_t* presentedUs, Clock::OnsetQuality* quality)
 {
     // GDK reads the connection; the events of this queue wait there until dispatched.
     m_impl->wayland.DispatchPending();
     if (m_impl->state == State::Presented && presentedUs) {
         *presentedUs = (m_impl->presentedNs + NanosBehindMonotonic(*m_impl->clock)) / 1000;
+    }
+    if (m_impl->state == State::Presented && quality) {
+        quality->refreshUs = static_cast<int>(m_impl->refreshNs / 1000);
+        quality->flags.clear();
+        const std::pair<std::uint32_t, const char*> names[] = {
+            {WP_PRESENTATION_FEEDBACK_KIND_VSYNC, "vsync"},
+            {WP_PRESENTATION_FEEDBACK_KIND_HW_CLOCK, "hw_clock"},
+            {WP_PRESENTATION_FEEDBACK_KIND_HW_COMPLETION, "hw_completion"},
+            {WP_PRESENTATION_FEEDBACK_KIND_ZERO_COPY, "zero_copy"},
+        };
+        for (const auto& [bit, name] : names)
+            if (m_impl->flags & bit)
+                quality->flags += (quality->flags.empty() ? "" : "+") + std::string(name);
     }
     return m_impl->state;
 }
@@ -131,7 +148,7 @@ FramePresentation::~FramePresentation() = default;
 
 void FramePresentation::Request() {}
 
-FramePresentation::State FramePresentation::Poll(std::int64_t*)
+FramePresentation::State FramePresentation::Poll(std::int64_t*, Clock::OnsetQuality*)
 {
     return State::Discarded;
 }

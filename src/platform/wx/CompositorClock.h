@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Clock.h"
+
 typedef struct _GdkWindow GdkWindow;
 
 // The compositor's clock (a clockid_t) when the program runs on a Wayland display
@@ -26,8 +28,9 @@ public:
 
     enum class State { Waiting, Presented, Discarded };
     // What the compositor has said of the frame asked about; once presented,
-    // *presentedUs is the moment in microseconds of CLOCK_MONOTONIC.
-    State Poll(std::int64_t* presentedUs);
+    // *presentedUs is the moment in microseconds of CLOCK_MONOTONIC, and *quality
+    // what it said of the presentation.
+    State Poll(std::int64_t* presentedUs, Clock::OnsetQuality* quality = nullptr);
 
     struct Impl;
 

@@ -161,7 +161,7 @@ struct DisplayTime::Impl {
         const std::int64_t now = SteadyClock::MonotonicMicros();
         const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(now / 1000) -
                                                    static_cast<std::uint32_t>(event->xproperty.time));
-        self->handler((now / 1000 - age) * 1000, 1000, "x11-property");
+        self->handler((now / 1000 - age) * 1000, 1000, "x11-property", {});
         return GDK_FILTER_REMOVE;
     }
 #endif
@@ -174,7 +174,7 @@ struct DisplayTime::Impl {
         gdk_display_sync(gdk_window_get_display(self->toplevel));
         self->drawn = SteadyClock::MonotonicMicros();
         if (!self->x11 && !self->presentation) {
-            self->handler(self->drawn, 1, "drawn");
+            self->handler(self->drawn, 1, "drawn", {});
             return;
         }
         self->frame = gdk_frame_clock_get_frame_counter(self->frameClock);
@@ -191,9 +191,10 @@ struct DisplayTime::Impl {
         bool known = false;
         std::optional<std::int64_t> shown;
         const char* method = "drawn";
+        Clock::OnsetQuality quality;
         if (self->presentation) {
             std::int64_t at = 0;
-            const FramePresentation::State state = self->presentation->Poll(&at);
+            const FramePresentation::State state = self->presentation->Poll(&at, &quality);
             known = state != FramePresentation::State::Waiting;
             if (state == FramePresentation::State::Presented) {
                 shown = at;
@@ -210,6 +211,8 @@ struct DisplayTime::Impl {
             GdkFrameTimings* timings = gdk_frame_clock_get_timings(self->frameClock, self->frame);
             known = timings && gdk_frame_timings_get_complete(timings);
             const gint64 presented = known ? gdk_frame_timings_get_presentation_time(timings) : 0;
+            if (known)
+                quality.refreshUs = static_cast<int>(gdk_frame_timings_get_refresh_interval(timings));
             const auto frameDrawn = FrameDrawnSince(GDK_WINDOW_XID(self->toplevel), self->paintedUs);
             if (presented > 0) {
                 shown = presented;
@@ -225,7 +228,7 @@ struct DisplayTime::Impl {
         if (!known && ++self->polls * kPresentationPollMs < kPresentationWaitMs)
             return G_SOURCE_CONTINUE;
         self->poll = 0;
-        self->handler(shown.value_or(self->drawn), 1, shown ? method : "drawn");
+        self->handler(shown.value_or(self->drawn), 1, shown ? method : "drawn", quality);
         return G_SOURCE_REMOVE;
     }
 #endif
@@ -253,7 +256,7 @@ void DisplayTime::AfterPaint()
 {
 #ifdef __WXGTK__
     if (!m_impl->Prepare()) {
-        m_impl->handler(SteadyClock::MonotonicMicros(), 1, "clock");
+        m_impl->handler(SteadyClock::MonotonicMicros(), 1, "clock", {});
         return;
     }
 #ifdef GDK_WINDOWING_X11
@@ -269,6 +272,6 @@ void DisplayTime::AfterPaint()
     m_impl->frameWanted = true;
     m_impl->paintedUs = SteadyClock::MonotonicMicros();
 #else
-    m_impl->handler(SteadyClock::MonotonicMicros(), 1, "clock");
+    m_impl->handler(SteadyClock::MonotonicMicros(), 1, "clock", {});
 #endif
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Clock.h"
+
 class wxWindow;
 
 // Tells, for each paint it is asked about, the moment (microseconds of the
@@ -29,7 +31,9 @@ public:
     // "wm-frame-drawn" (the arrival of its word that the frame is out),
     // "wayland-presentation", "drawn" (nothing was said in time) or "clock" (the
     // window was not up).
-    using Handler = std::function<void(std::int64_t displayedUs, int resolutionUs, const char* method)>;
+    // quality: what the display said of the picture beyond its moment, where it did.
+    using Handler = std::function<void(std::int64_t displayedUs, int resolutionUs, const char* method,
+                                       const Clock::OnsetQuality& quality)>;
 
     DisplayTime(wxWindow& window, Handler handler);
     ~DisplayTime();

@@ -13,7 +13,7 @@
 #include "platform/wx/HeldKeys.h"
 
 #ifdef __WXGTK__
-#include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #endif
 
 
@@ -174,7 +174,9 @@ WxViewWindow::WxViewWindow(wxWindow* parent, CVeskDoc& doc, SteadyClock& clock, 
       m_pauseTimer(this)
 {
     m_inputTimestamps = InputTimestamps::ForTheDisplay();
-    m_displayTime = std::make_unique<DisplayTime>(*this, [this](std::int64_t us, int resolutionUs, const char* method) { OnDisplayed(us, resolutionUs, method); });
+    m_displayTime = std::make_unique<DisplayTime>(*this, [this](std::int64_t us, int resolutionUs, const char* method, const Clock::OnsetQuality& quality) {
+            OnDisplayed(us, resolutionUs, method, quality);
+        });
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     Bind(wxEVT_PAINT, &WxViewWindow::OnPaint, this);
     heldkeys::Watch();
@@ -351,6 +353,19 @@ void WxViewWindow::OnPaint(wxPaintEvent&)
 // the frame. The display server says when it had the picture (see DisplayTime), and
 // the clock is held back by the lag.
 
+int WxViewWindow::MonitorRefreshMicros()
+{
+#ifdef __WXGTK__
+    GtkWidget* widget = GetHandle();
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(gdk_window_get_display(window), window) : nullptr;
+    const int milliHertz = monitor ? gdk_monitor_get_refresh_rate(monitor) : 0;
+    return milliHertz > 0 ? static_cast<int>(1'000'000'000LL / milliHertz) : 0;
+#else
+    return 0;
+#endif
+}
+
 std::uint32_t WxViewWindow::GetTickCount()
 {
     if (m_inPaint) {
@@ -361,11 +376,14 @@ std::uint32_t WxViewWindow::GetTickCount()
     return m_clock.GetTickCount();
 }
 
-void WxViewWindow::OnDisplayed(std::int64_t displayedUs, int resolutionUs, const char* method)
+void WxViewWindow::OnDisplayed(std::int64_t displayedUs, int resolutionUs, const char* method,
+                               Clock::OnsetQuality quality)
 {
     const auto displayed = static_cast<std::uint32_t>(displayedUs / 1000);
     if (m_tickReadInPaint) {
-        m_clock.SetOnsetMicros(m_paintUs, displayedUs - m_paintUs, resolutionUs);
+        if (quality.refreshUs <= 0)
+            quality.refreshUs = MonitorRefreshMicros();
+        m_clock.SetOnsetMicros(m_paintUs, displayedUs - m_paintUs, resolutionUs, std::move(quality));
         m_displayMethod = method;
         m_tickReadInPaint = false;
         const auto lag = static_cast<std::int32_t>(displayed - m_paintTick);

@@ -72,6 +72,7 @@ public:
     const char* DisplayTimeSource() const override { return m_displayMethod; }
     const char* StampSource() const override { return m_clock.StampSource(); }
     std::optional<FineMoments> LatestMoments() const override { return m_clock.LatestMoments(); }
+    OnsetQuality LatestOnsetQuality() const override { return m_clock.LatestOnsetQuality(); }
     void Sleep(std::uint32_t ms) override;
     void SleepUntilInput(std::uint32_t ms) override;
 
@@ -91,7 +92,10 @@ private:
     void NextPause();  // the pause that runs is over
     // A key or button pressed during a pause: ends the one a press may end.
     void InputDuringPause();
-    void OnDisplayed(std::int64_t displayedUs, int resolutionUs, const char* method);
+    void OnDisplayed(std::int64_t displayedUs, int resolutionUs, const char* method, Clock::OnsetQuality quality);
+    // The refresh interval of the monitor the window is on, as the system says it
+    // (RandR on X11, the output's mode on Wayland); 0 where it says none.
+    int MonitorRefreshMicros();
     void Answer(long stamp, std::function<void()> deliver);
     void ReleaseAnswers();
     void TraceAnswer(long stamp);

@@ -101,6 +101,9 @@ void CVeskView::LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord
         if (answer.verdict == history::Verdict::Reaction)
             answer.shownMs = doc.m_nReaction;
         answer.displayTime = m_platform.clock.DisplayTimeSource();
+        const Clock::OnsetQuality quality = m_platform.clock.LatestOnsetQuality();
+        answer.refreshUs = quality.refreshUs;
+        answer.presentationFlags = quality.flags;
         answer.stampSource = answer.verdict == history::Verdict::Withheld ? "timer" : m_platform.clock.StampSource();
     }
 
