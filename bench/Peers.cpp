@@ -8,6 +8,9 @@
 //               [--node-modules DIR] [--replot peers-errors.csv]
 //               [--windows-program kbr_dorin.exe] (with the peer "wine": the Windows build under Wine)
 //               [--load N] (busy processes in the loaded condition; 2, one per core, unless said)
+//               [--program PATH] (the kbr_dorin to run; the one built beside it unless said)
+//               [--nested TITLE] (kbr_dorin is a client of the compositor whose window on the X
+//                                 server has this title; its place is found inside that window)
 // With KBR_PEERS_KEEP set, each block's folder is kept (in the temporary folder):
 // the program's files, the watcher's reports (onset and press in microseconds of
 // CLOCK_MONOTONIC, whether sharp, the time the program gave) and a screenshot of a
@@ -247,6 +250,9 @@ void NextSeries(int answered)
     }
 }
 
+// The window kbr_dorin's view is looked for in: its own, or a nested compositor's.
+std::string g_viewWindowTitle = "kbr_dorin - test and train your reaction";
+
 // kbr_dorin's view found on the screen with its page in it, and mode A chosen;
 // (x, y) is then a pixel of where its square comes. The view is taken where it is
 // found twice, half a second apart: its first frames may show the window unlaid out,
@@ -255,7 +261,7 @@ bool StartModeA(std::chrono::seconds wait, int& x, int& y)
 {
     int vx = 0, vy = 0;
     auto found = [](int* fx, int* fy) {
-        return xwatch::FindView("kbr_dorin - test and train your reaction", fx, fy) &&
+        return xwatch::FindView(g_viewWindowTitle.c_str(), fx, fy) &&
                xwatch::Pixel(*fx + 2, *fy + 2) == 0xFFFFFF && xwatch::AnyBlack(*fx + 5, *fy + 5, 300, 40);
     };
     if (!WaitUntil([&] {
@@ -284,14 +290,15 @@ Peer KbrDorinPeer(const std::string& program)
         running = Start({program}, dir);
         return StartModeA(20s, x, y);
     };
-    // Its own figure for each answer: the raw time it keeps in its history.
+    // Its own figure for each answer: the raw time it keeps in its history, as
+    // finely as it was stamped.
     peer.times = [](const fs::path& dir, Running&) {
         std::vector<double> times;
         history::Problem problem;
         if (const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem))
             log->ForEachAnswer([&](const history::StoredAnswer& row) {
                 if (row.answer.verdict == history::Verdict::Reaction)
-                    times.push_back(row.answer.rawMs);
+                    times.push_back(row.answer.rawUs >= 0 ? row.answer.rawUs / 1000.0 : row.answer.rawMs);
                 return true;
             });
         return times;
@@ -479,6 +486,7 @@ int main(int argc, char** argv)
     fs::path out = "bench/out/peers";
     fs::path replot;
     std::string windowsProgram;
+    std::string program = KBR_PROGRAM;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--answers") == 0)
             answers = std::max(1, std::atoi(argv[i + 1]));
@@ -496,6 +504,10 @@ int main(int argc, char** argv)
             windowsProgram = fs::absolute(argv[i + 1]).string();
         else if (std::strcmp(argv[i], "--replot") == 0)  // the plot of an earlier run's CSV
             replot = fs::absolute(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--nested") == 0)
+            g_viewWindowTitle = argv[i + 1];
+        else if (std::strcmp(argv[i], "--program") == 0)
+            program = fs::absolute(argv[i + 1]).string();
     }
     out = fs::absolute(out);
     fs::create_directories(out);
@@ -510,7 +522,7 @@ int main(int argc, char** argv)
         if (name == "tk")
             peers.push_back(TkPeer(source));
         else if (name == "kbr_dorin")
-            peers.push_back(KbrDorinPeer(KBR_PROGRAM));
+            peers.push_back(KbrDorinPeer(program));
         else if (name == "jspsych")
             peers.push_back(JsPsychPeer(source, modules));
         else if (name == "psychtoolbox")

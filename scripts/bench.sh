@@ -9,6 +9,14 @@
 #   mutter-wayland  Wayland: mutter nested in the X server, the program its client
 # Each bed but the first writes to OUT_DIR/<bed>.
 #
+# On every bed the program is measured from outside first, as a person would see
+# it (bench/peers with kbr_dorin alone: the real program in a process of its own,
+# a watcher process reading the screen's pixels and pressing through XTest, the
+# program's own times read from its history; OUTSIDE_ANSWERS answers idle and as
+# many loaded, 200 unless said; figures in <dir>/outside). Then bench/timing
+# runs the program inside itself, to set its times beside the naive ones and to
+# stall its main thread.
+#
 # The X server stands in for the screen and the keyboard, which no load on the
 # processor slows down. So it runs at real-time priority where the system allows
 # it (root, or CAP_SYS_NICE), like the watcher in bench/timing; the program and
@@ -53,12 +61,17 @@ wait_for_wm() {
   exit 1
 }
 
-timing() {  # timing OUT_DIR NOTE [bench_timing options...]
-  local dir=$1 note=$2
-  shift 2
-  mkdir -p "$dir"
+timing() {  # timing OUT_DIR NOTE NESTED_TITLE [bench_timing options...]
+  local dir=$1 note=$2 nested=$3
+  shift 3
+  mkdir -p "$dir/outside"
   echo "== $note"
-  "$build/bench/bench_timing" --out "$dir" "$@" | tee "$dir/timing.txt"
+  echo "-- measured from outside"
+  "$build/bench/bench_peers" --peers kbr_dorin --program "$build/src/app/kbr_dorin" --answers "${OUTSIDE_ANSWERS:-200}" --block 20 --out "$dir/outside" \
+    ${nested:+--nested "$nested"} | tee "$dir/outside/run.txt"
+  { echo "$note"; echo "$server_note"; } >>"$dir/outside/peers.txt"
+  echo "-- measured inside, beside the naive way"
+  "$build/bench/bench_timing" --out "$dir" ${nested:+--nested "$nested"} "$@" | tee "$dir/timing.txt"
   { echo "$note"; echo "$server_note"; } >>"$dir/timing.txt"
 }
 
@@ -66,7 +79,7 @@ for bed in $beds; do
   start_server
   case $bed in
   bare)
-    timing "$out" "bare X server, no window manager" "$@"
+    timing "$out" "bare X server, no window manager" "" "$@"
     "$build/bench/bench_footprint" | tee "$out/footprint.txt"
     "$build/bench/bench_history" | tee "$out/history.txt"
     ;;
@@ -75,14 +88,14 @@ for bed in $beds; do
     children+=($!)
     for _ in $(seq 150); do xprop -root _NET_WM_CM_S0 >/dev/null 2>&1 && break; sleep 0.1; done
     sleep 1
-    timing "$out/picom" "picom $(picom --version 2>&1 | head -1) (xrender back end): a compositing manager that reports no frames" "$@"
+    timing "$out/picom" "picom $(picom --version 2>&1 | head -1) (xrender back end): a compositing manager that reports no frames" "" "$@"
     ;;
   mutter-x11)
     XDG_RUNTIME_DIR=$runtime dbus-run-session -- mutter --x11 --replace >"$runtime/mutter.log" 2>&1 &
     children+=($!)
     wait_for_wm
     sleep 1
-    timing "$out/mutter-x11" "mutter $(mutter --version | awk '{print $2}') --x11: a compositing window manager that reports frames" "$@"
+    timing "$out/mutter-x11" "mutter $(mutter --version | awk '{print $2}') --x11: a compositing window manager that reports frames" "" "$@"
     ;;
   weston)
     XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --socket=kbr-weston --width=900 --height=700 \
@@ -91,7 +104,7 @@ for bed in $beds; do
     wait_for_socket "$runtime/kbr-weston"
     XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=kbr-weston GDK_BACKEND=wayland \
       timing "$out/weston" "weston $(weston --version 2>&1 | awk '{print $2}') nested in Xvfb (X11 back end), the program a native Wayland client" \
-      --nested "Weston Compositor" "$@"
+      "Weston Compositor" "$@"
     ;;
   mutter-wayland)
     XDG_RUNTIME_DIR=$runtime dbus-run-session -- mutter --nested --wayland --no-x11 --wayland-display=kbr-mutter \
@@ -100,7 +113,7 @@ for bed in $beds; do
     wait_for_socket "$runtime/kbr-mutter"
     XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=kbr-mutter GDK_BACKEND=wayland \
       timing "$out/mutter-wayland" "mutter $(mutter --version | awk '{print $2}') --nested --wayland, the program a native Wayland client" \
-      --nested mutter "$@"
+      mutter "$@"
     ;;
   *)
     echo "bench: no bed called $bed" >&2

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "history/chart/ChartModel.h"
 
@@ -45,7 +47,34 @@ ModeSummary Played(int series, std::int64_t every, bool slowOne = false)
     Summarize(last);
     s.last = last;
     s.answers = series * 10;
+    // The latest session's times, some of them guesses: both texts are laid out.
+    TimingTally timing;
+    timing.session = {1, "X11", "picom"};
+    Answer a;
+    a.utcMillis = last.utcMillis;
+    a.rawMs = 290;
+    a.rawUs = 290'000;
+    a.displayTime = "x11-property";
+    a.stampSource = "event";
+    a.refreshUs = 16'667;
+    timing.Add(a, 10);
+    s.timing = timing;
     return s;
+}
+
+// How a session's times were taken, from the answers of sessions on different
+// desktops.
+Answer Timed(const char* onset, const char* flags = "", const char* stamp = "event", int resolutionUs = 1000)
+{
+    Answer a;
+    a.utcMillis = kStart;
+    a.rawMs = 250;
+    a.rawUs = 250'000;
+    a.displayTime = onset;
+    a.presentationFlags = flags;
+    a.stampSource = stamp;
+    a.resolutionUs = resolutionUs;
+    return a;
 }
 
 struct Area {
@@ -171,6 +200,73 @@ TEST(ChartModel, ManySeriesAreDrawnAColumnAtATime)
 
 // The last series says when it was played (its own clock's time of day), and a
 // picked series its date, time and average, on the screen and to a screen reader.
+TEST(ChartModel, HowTheTimesWereTakenIsSaidWithAWarningWhereTheyAreGuesses)
+{
+    struct Case {
+        const char* desktop;
+        const char* compositor;
+        std::vector<std::pair<Answer, int>> answers;
+        std::vector<std::string> said;  // parts of the sentence
+        std::string warning;            // empty: none
+    };
+    const Case cases[] = {
+        {"X11", "", {{Timed("x11-property"), 10}},
+         {"on X11: the square timed by the X server's stamp of its drawing, presses stamped by the desktop, "
+          "times to 1 ms."},
+         ""},
+        {"X11", "picom", {{Timed("x11-property"), 10}},
+         {"on X11 with picom:"},
+         "10 of 10 times rest on a guess: the compositor shows the picture later than it is drawn and does not say "
+         "when."},
+        {"X11", "Mutter", {{Timed("wm-drawn"), 9}, {Timed("wm-frame-drawn"), 1}},
+         {"the window manager's report of drawing it"},
+         "1 of 10 times rest on a guess: the window manager's report may have come late."},
+        {"Wayland", "weston", {{Timed("wayland-presentation", "vsync+hw_clock", "event", 1), 10}},
+         {"on Wayland with weston: the square timed by the compositor's report of showing it", "times to 0.001 ms"},
+         ""},
+        {"Wayland", "weston", {{Timed("wayland-presentation", "", "event", 1), 10}},
+         {"the compositor's report of showing it"},
+         "10 of 10 times rest on a guess: the compositor only estimated when the square was shown."},
+        {"Wayland", "mutter", {{Timed("drawn"), 2}, {Timed("wayland-presentation", "vsync"), 3},
+                               {Timed("wayland-presentation", "vsync", "handler"), 1}},
+         {"the compositor's report of showing it"},
+         "3 of 6 times rest on a guess: the desktop did not say when the square was shown."},
+        {"Windows", "DWM", {{Timed("dwm-vblank"), 4}},
+         {"on Windows with DWM: the square timed by the screen refresh after the desktop composed it"}, ""},
+    };
+    for (const Case& c : cases) {
+        TimingTally tally;
+        tally.session = {7, c.desktop, c.compositor};
+        for (const auto& [answer, count] : c.answers)
+            tally.Add(answer, count);
+        const TimingWords words = DescribeTiming(tally, 'E');
+        SCOPED_TRACE(words.how);
+        for (const std::string& part : c.said)
+            EXPECT_NE(words.how.find(part), std::string::npos) << part;
+        EXPECT_EQ(words.warning, c.warning);
+        // Said in every language, the warning too.
+        for (const char language : {'R', 'L', 'T'}) {
+            const TimingWords other = DescribeTiming(tally, language);
+            EXPECT_NE(other.how, words.how);
+            EXPECT_EQ(other.warning.empty(), c.warning.empty());
+        }
+    }
+    // In the window below the last series, where there is room, and to a screen reader.
+    const ModeSummary s = Played(3, kDay);
+    const TimingWords words = DescribeTiming(*s.timing, 'E');
+    auto shown = [](const Picture& p, const std::string& start) {
+        return std::any_of(p.labels.begin(), p.labels.end(),
+                           [&](const Label& l) { return l.text.rfind(start, 0) == 0; });
+    };
+    const Picture tall = Compose(&s, 0, WindowRequest{}, "", 640, 560, FixedFace(1.0));
+    EXPECT_TRUE(shown(tall, "Session of ")) << words.how;
+    EXPECT_TRUE(shown(tall, "10 of 10 times rest on a guess")) << words.warning;
+    const Picture low = Compose(&s, 0, WindowRequest{}, "", 640, 330, FixedFace(1.0));
+    EXPECT_FALSE(shown(low, "Session of ")) << "the charts keep their room";
+    const std::string said = Describe(&s, 0, WindowRequest{});
+    EXPECT_NE(said.find(words.how + " " + words.warning), std::string::npos) << said;
+}
+
 TEST(ChartModel, TimesOfDayAreShownAndDescribed)
 {
     const ModeSummary s = Played(3, kDay);

@@ -59,7 +59,7 @@ std::string Scalar(const std::string& sql)
     return value;
 }
 
-int TimesDrawn(const Session& s, const std::string& text)
+int TimesDrawn(const ::Session& s, const std::string& text)
 {
     int n = 0;
     for (const auto& t : s.sim.screen.textLog)
@@ -76,7 +76,7 @@ TEST(History, AnswersAndTheirSeriesAreKeptAsTheyWereJudged)
     Problem problem;
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);
-    Session s(0, log.get());
+    ::Session s(0, log.get());
     s.sim.Invalidate(true);
     s.sim.PumpPaints();
     s.Press(key::C);
@@ -169,7 +169,7 @@ TEST(History, AnAnswerDrawnJustBeforeTheEndIsKept)
     Problem problem;
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);
-    Session s(0, log.get());
+    ::Session s(0, log.get());
     s.Open();
     s.Press(key::A);
     s.sim.holdTasks = true;  // the main loop never gets idle again
@@ -206,7 +206,7 @@ TEST(History, TheMeasuredTimeIsKeptAsFinelyAsItsMomentsWereStamped)
         Problem problem;
         auto log = SqliteHistory::OpenForWriting(path, &problem);
         ASSERT_TRUE(log);
-        Session s(0, log.get());
+        ::Session s(0, log.get());
         s.Open();
         s.Press(key::A);
         s.WaitOutPause();
@@ -233,7 +233,7 @@ TEST(History, AGreenSquareLetPassIsWithheld)
     Problem problem;
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);
-    Session s(MillisForFirstSide(1), log.get());
+    ::Session s(MillisForFirstSide(1), log.get());
     s.sim.Invalidate(true);
     s.sim.PumpPaints();
     s.Press(key::B);
@@ -325,7 +325,7 @@ TEST(History, AHistoryThatCannotBeKeptIsToldOnceAndTheGameGoesOn)
                                  "wait_ms, language, display_time, stamp_source) VALUES (0,0,'A','x',0,'E','','');");
                 const bool aFile = std::filesystem::is_regular_file(kDatabaseName);
                 const std::string before = aFile ? ReadWholeFile(kDatabaseName) : "";
-                Session s;
+                ::Session s;
                 s.doc.m_chLanguage = c.language;
                 auto log = StartHistory(kDatabaseName, s.doc);
                 CVeskView view(s.doc, {s.sim, s.sim, s.sim, s.sim, s.sim, log.get()});
@@ -369,7 +369,7 @@ TEST(History, TheUsersOwnLinkToTheDatabaseIsFollowed)
     ::chmod(".", 0700);
     std::filesystem::create_directory("synced");
     std::filesystem::create_symlink("synced/mine.db", kDatabaseName);
-    Session s;
+    ::Session s;
     auto log = StartHistory(kDatabaseName, s.doc);
     ASSERT_TRUE(log) << "no notice: " << s.doc.m_nNotices;
     Answer a;
@@ -402,7 +402,7 @@ TEST(History, AnswersWaitForADatabaseAnotherProgramHolds)
         lock.emplace(atStart ? "BEGIN EXCLUSIVE;" : "BEGIN EXCLUSIVE; INSERT INTO series (utc_ms, utc_offset_min, mode, "
                                                     "times, average, median, sd, best, session_record, "
                                                     "total_record) VALUES (0,0,'A','',0,0,0,0,0,0);");
-        Session s;
+        ::Session s;
         auto log = StartHistory(kDatabaseName, s.doc);
         ASSERT_TRUE(log);
         CVeskView view(s.doc, {s.sim, s.sim, s.sim, s.sim, s.sim, log.get()});
@@ -444,7 +444,7 @@ TEST(History, AKillRightAfterAnAnswerLosesAtMostThatAnswer)
             auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
             if (!log)
                 std::_Exit(1);
-            Session s(kill, log.get());
+            ::Session s(kill, log.get());
             s.Open();
             s.Press(key::A);
             for (int i = 0;; ++i) {
@@ -524,7 +524,8 @@ TEST(History, ExportedCsvReadsBackAsStored)
     early.verdict = Verdict::Withheld;
     early.rawUs = 251'000;  // whole milliseconds
     early.resolutionUs = 1000;
-    ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+    ASSERT_EQ(log->Add(a, nullptr), Problem::None);  // as kept before sessions were
+    log->BeginSession({0, "Wayland", "weston, \"nested\""});
     ASSERT_EQ(log->Add(falseStart, nullptr), Problem::None);
     ASSERT_EQ(log->Add(early, nullptr), Problem::None);
 
@@ -536,11 +537,13 @@ TEST(History, ExportedCsvReadsBackAsStored)
     std::getline(lines, header);
     std::getline(lines, first);
     EXPECT_EQ(header, "id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
-                      "stamp_source,raw_us,stamp_resolution_us,refresh_us,presentation_flags");
+                      "stamp_source,raw_us,stamp_resolution_us,refresh_us,presentation_flags,session,desktop,"
+                      "compositor");
     EXPECT_EQ(first, "1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,C,yellow,reaction,245,251,2345,L,"
-                     "x11-property,event,250437,1,16667,vsync+hw_clock");
-    EXPECT_NE(csv.find("source\",event,,,,\n"), std::string::npos) << "a false start: nothing measured";
-    EXPECT_NE(csv.find(",251000,1000,16667,vsync+hw_clock\n"), std::string::npos) << "whole milliseconds";
+                     "x11-property,event,250437,1,16667,vsync+hw_clock,,,");
+    EXPECT_NE(csv.find("source\",event,,,,,1,Wayland,\"weston, \"\"nested\"\"\"\n"), std::string::npos)
+        << "a false start: nothing measured; the session's first answer";
+    EXPECT_NE(csv.find(",251000,1000,16667,vsync+hw_clock,1,Wayland,"), std::string::npos) << "whole milliseconds";
     EXPECT_NE(csv.find(",2026-12-10T10:33:26.123-03:30,A,,false start,,,2345,"), std::string::npos);
     EXPECT_NE(csv.find("3,1969-12-31T23:59:58.500Z,"), std::string::npos);
 
@@ -561,6 +564,8 @@ TEST(History, ExportedCsvReadsBackAsStored)
         EXPECT_EQ(read[i].answer.resolutionUs, stored[i].answer.resolutionUs);
         EXPECT_EQ(read[i].answer.refreshUs, stored[i].answer.refreshUs);
         EXPECT_EQ(read[i].answer.presentationFlags, stored[i].answer.presentationFlags);
+        EXPECT_EQ(read[i].session.id, i == 0 ? 0 : 1);
+        EXPECT_EQ(read[i].session.compositor, i == 0 ? "" : "weston, \"nested\"");
     }
     // An export made before the microseconds were kept reads as whole milliseconds.
     std::istringstream earlier("id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
@@ -571,6 +576,16 @@ TEST(History, ExportedCsvReadsBackAsStored)
     ASSERT_EQ(old.size(), 1u);
     EXPECT_EQ(old[0].answer.rawUs, 251'000);
     EXPECT_EQ(old[0].answer.resolutionUs, 1000);
+    // One made before sessions were kept: none.
+    std::istringstream withoutSessions(
+        "id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,stamp_source,raw_us,"
+        "stamp_resolution_us,refresh_us,presentation_flags\n1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,"
+        "C,yellow,reaction,245,251,2345,L,x11-property,event,250437,1,16667,vsync\n");
+    old.clear();
+    ASSERT_TRUE(ReadCsv(withoutSessions, &old));
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0].answer.rawUs, 250'437);
+    EXPECT_EQ(old[0].session.id, 0);
 
     EXPECT_EQ(ExportCsv("missing.db", "never.csv", &error), -1);
     EXPECT_FALSE(FileExists("never.csv"));
@@ -683,8 +698,62 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
     write();
     check();
     // As the first schema left it: no counts.
-    Connection("ALTER TABLE answer DROP COLUMN raw_us; ALTER TABLE answer DROP COLUMN stamp_resolution_us;"
+    Connection("DROP INDEX answer_by_session; ALTER TABLE answer DROP COLUMN session; DROP TABLE session;"
+               "ALTER TABLE answer DROP COLUMN raw_us; ALTER TABLE answer DROP COLUMN stamp_resolution_us;"
                "ALTER TABLE answer DROP COLUMN refresh_us; ALTER TABLE answer DROP COLUMN presentation_flags;"
                "DROP TRIGGER answer_counted; DROP TABLE answer_count; PRAGMA user_version=1;");
     check();
+}
+
+// The History window says how the times of each mode's latest session were taken:
+// the desktop it ran on and what its answers were timed by, counted over that
+// session's answers of that mode alone.
+TEST(History, EachModeTellsHowItsLatestSessionsTimesWereTaken)
+{
+    Problem problem;
+    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    auto add = [&](char mode, const char* onset, Verdict verdict = Verdict::Reaction, int refreshUs = 0) {
+        Answer a;
+        a.mode = mode;
+        a.verdict = verdict;
+        a.utcMillis = 1'796'911'402'123;
+        const bool timed = verdict == Verdict::Reaction || verdict == Verdict::Mistake;
+        a.shownMs = a.rawMs = timed ? 250 : -1;
+        a.rawUs = timed ? 250'000 : -1;
+        a.displayTime = onset;
+        a.stampSource = "event";
+        a.refreshUs = refreshUs;
+        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+    };
+    add('a', "x11-property");  // kept before sessions were
+    log->BeginSession({0, "X11", ""});
+    add('a', "x11-property");
+    add('b', "x11-property");
+    log.reset();  // the program ends; the next run is on another desktop
+    log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    log->BeginSession({0, "X11", "Mutter"});
+    for (int i = 0; i < 3; ++i)
+        add('a', "wm-drawn", Verdict::Reaction, 16'667);
+    add('a', "wm-frame-drawn", Verdict::Mistake);
+    add('a', "none", Verdict::FalseStart);  // nothing timed
+    add('a', "drawn", Verdict::Withheld);
+
+    Summary summary;
+    ASSERT_TRUE(log->ReadSummary(1'796'911'402'123, &summary));
+    ASSERT_TRUE(summary.modes[0].timing);
+    const TimingTally& a = *summary.modes[0].timing;
+    EXPECT_EQ(a.session.id, 2);
+    EXPECT_EQ(a.session.compositor, "Mutter");
+    EXPECT_EQ(a.timed, 4) << "the false start and the withheld answer had no time";
+    EXPECT_EQ(a.displayTime, "wm-drawn");
+    EXPECT_EQ(a.refreshUs, 16'667);
+    EXPECT_EQ(a.guessed, 1);
+    EXPECT_EQ(a.guess, Guess::LateReport);
+    ASSERT_TRUE(summary.modes[1].timing) << "mode B's latest session is the first";
+    EXPECT_EQ(summary.modes[1].timing->session.id, 1);
+    EXPECT_EQ(summary.modes[1].timing->session.desktop, "X11");
+    EXPECT_EQ(summary.modes[1].timing->guessed, 0);
+    EXPECT_FALSE(summary.modes[2].timing) << "nothing played in mode C";
 }

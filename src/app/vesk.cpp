@@ -1,5 +1,6 @@
 #include "app/vesk.h"
 #include "platform/wx/CompositorClock.h"
+#include "platform/wx/DesktopName.h"
 
 #include <clocale>
 #include <csignal>
@@ -94,6 +95,10 @@ CMainFrame* CVeskApp::CreateMainWindow()
     // The history is kept beside the records; when it cannot be, the window says
     // why and the game goes on without it.
     m_history = history::StartHistory(history::kDatabaseName, *m_doc);
+    if (m_history) {
+        const DesktopName desktop = DescribeDesktop();
+        m_history->BeginSession({0, desktop.system, desktop.compositor});
+    }
     m_frame = new CMainFrame(*m_doc, m_clock, m_sound, m_volume, m_history.get());
     WatchCloseRequests(*m_frame, [] { CloseOnSignal(0); });
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {

@@ -10,10 +10,12 @@ namespace {
 constexpr const char* kColumns[] = {"id",      "utc",        "local_time", "mode",    "colour",
                                     "verdict", "shown_ms",   "raw_ms",     "wait_ms", "language",
                                     "display_time", "stamp_source", "raw_us", "stamp_resolution_us",
-                                    "refresh_us", "presentation_flags"};
+                                    "refresh_us", "presentation_flags", "session", "desktop", "compositor"};
 constexpr std::size_t kColumnCount = std::size(kColumns);
-// Exports made before the microseconds were kept end at stamp_source.
-constexpr std::size_t kEarlierColumnCount = kColumnCount - 4;
+// Exports made before sessions were kept end at presentation_flags; those made
+// before the microseconds were, at stamp_source.
+constexpr std::size_t kColumnCountWithoutSessions = kColumnCount - 3;
+constexpr std::size_t kColumnCountInMilliseconds = kColumnCountWithoutSessions - 4;
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
@@ -188,6 +190,9 @@ std::string CsvRow(const StoredAnswer& row)
         a.rawUs >= 0 ? std::to_string(a.resolutionUs) : std::string(),
         a.refreshUs > 0 ? std::to_string(a.refreshUs) : std::string(),
         a.presentationFlags,
+        row.session.id > 0 ? std::to_string(row.session.id) : std::string(),
+        row.session.desktop,
+        row.session.compositor,
     };
     std::string line;
     for (const auto& field : fields)
@@ -198,7 +203,9 @@ std::string CsvRow(const StoredAnswer& row)
 bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
 {
     std::vector<std::string> fields;
-    if (!ReadRecord(in, &fields) || (fields.size() != kColumnCount && fields.size() != kEarlierColumnCount))
+    if (!ReadRecord(in, &fields) ||
+        (fields.size() != kColumnCount && fields.size() != kColumnCountWithoutSessions &&
+         fields.size() != kColumnCountInMilliseconds))
         return false;
     const std::size_t columns = fields.size();
     for (std::size_t i = 0; i < columns; ++i)
@@ -228,18 +235,25 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
         a.displayTime = fields[10];
         a.stampSource = fields[11];
         a.rawUs = a.rawMs >= 0 ? a.rawMs * 1000LL : -1;
-        if (columns == kColumnCount && !fields[12].empty()) {
+        const bool fine = columns >= kColumnCountWithoutSessions;
+        if (fine && !fields[12].empty()) {
             std::int64_t resolution = 0;
             if (!ToInt(fields[12], &a.rawUs) || !ToInt(fields[13], &resolution) || resolution < 1)
                 return false;
             a.resolutionUs = static_cast<int>(resolution);
         }
-        if (columns == kColumnCount) {
+        if (fine) {
             std::int64_t refresh = 0;
             if (!fields[14].empty() && (!ToInt(fields[14], &refresh) || refresh < 1 || refresh > 1'000'000))
                 return false;
             a.refreshUs = static_cast<int>(refresh);
             a.presentationFlags = fields[15];
+        }
+        if (columns == kColumnCount) {
+            if (!fields[16].empty() && (!ToInt(fields[16], &row.session.id) || row.session.id < 1))
+                return false;
+            row.session.desktop = fields[17];
+            row.session.compositor = fields[18];
         }
         rows->push_back(std::move(row));
     }

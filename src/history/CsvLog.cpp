@@ -25,11 +25,17 @@ CsvLog::~CsvLog()
 
 Problem CsvLog::Add(const Answer& answer, const Series*)
 {
-    const std::string row = CsvRow({m_nextId++, answer});
+    const std::string row = CsvRow({m_nextId++, answer, m_session});
     // Each row whole on the disk at once: a reader may look at any moment.
     if (std::fwrite(row.data(), 1, row.size(), m_file) != row.size() || std::fflush(m_file) != 0)
         return Problem::Full;
     return Problem::None;
+}
+
+void CsvLog::BeginSession(const Session& session)
+{
+    m_session = session;
+    m_session.id = 1;  // the file's one run, as far as it knows
 }
 
 }  // namespace history

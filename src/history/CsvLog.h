@@ -23,11 +23,13 @@ public:
     CsvLog& operator=(const CsvLog&) = delete;
 
     Problem Add(const Answer& answer, const Series* series) override;
+    void BeginSession(const Session& session) override;
 
 private:
     explicit CsvLog(std::FILE* file, std::int64_t nextId) : m_file(file), m_nextId(nextId) {}
     std::FILE* m_file;
     std::int64_t m_nextId;
+    Session m_session;
 };
 
 }  // namespace history

@@ -34,10 +34,19 @@ struct Answer {
     std::string stampSource;     // what the answer's moment came from
 };
 
-// An answer as it was kept, with its number in the history.
+// One run of the program, from its start to its end, and the desktop it ran on:
+// how its times were taken depends on both.
+struct Session {
+    std::int64_t id = 0;     // 0: not known (answers kept before sessions were)
+    std::string desktop;     // "X11", "Wayland", "Windows" or "Wine"
+    std::string compositor;  // what composed the screen, by its own name; empty where nothing did
+};
+
+// An answer as it was kept, with its number in the history and its session.
 struct StoredAnswer {
     std::int64_t id = 0;
     Answer answer;
+    Session session;
 };
 
 struct Series {
@@ -70,6 +79,9 @@ public:
     // does not: the database is held by another program, and a later call may find
     // it free.
     virtual Problem Add(const Answer& answer, const Series* series) = 0;
+    // The desktop of this run: every answer added from now on is kept as given in
+    // it (its id is the log's to give).
+    virtual void BeginSession(const Session& session) = 0;
 };
 
 }  // namespace history

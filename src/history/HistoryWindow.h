@@ -57,6 +57,75 @@ constexpr LangText kDescribeTimes = {
     "Polovina vremen reaktsii mezhdu %d i %d ms; bol'she vsego ot %d do %d ms.",
     "Pusė reakcijos laikų yra tarp %d ir %d ms; daugiausia nuo %d iki %d ms.",
     "Puse reakcijos laiku yra tarp %d ir %d ms; daugiausia nuo %d iki %d ms."};
+// How the latest session's times were taken: "Session of <date> on <desktop>: <the
+// square's onset>, <the presses>, <the step>, <the refresh>." and, where some of
+// them rest on a guess, why.
+constexpr LangText kSessionOn = {"Session of %s on %s", "Sessija %s na %s", "Sesija %s, %s", "Sesija %s, %s"};
+constexpr LangText kDesktopWith = {"%s with %s", "%s s %s", "%s su %s", "%s su %s"};
+struct OnsetWords {
+    const char* method;
+    LangText words;
+};
+constexpr OnsetWords kOnsetWords[] = {
+    {"x11-property",
+     {"the square timed by the X server's stamp of its drawing", "kvadrat po metke X-servera o ego risovanii",
+      "kvadratas pagal X serverio piešimo žymą", "kvadratas pagal X serverio piesimo zyma"}},
+    {"wm-presentation",
+     {"the square timed by the window manager's report of showing it",
+      "kvadrat po otcetu okonnogo menedzhera o pokaze", "kvadratas pagal langų tvarkyklės pranešimą apie rodymą",
+      "kvadratas pagal langu tvarkykles pranesima apie rodyma"}},
+    {"wm-drawn",
+     {"the square timed by the window manager's report of drawing it",
+      "kvadrat po otcetu okonnogo menedzhera o risovanii", "kvadratas pagal langų tvarkyklės pranešimą apie piešimą",
+      "kvadratas pagal langu tvarkykles pranesima apie piesima"}},
+    {"wm-frame-drawn",
+     {"the square timed by the arrival of the window manager's report",
+      "kvadrat po prihodu otceta okonnogo menedzhera", "kvadratas pagal langų tvarkyklės pranešimo atėjimą",
+      "kvadratas pagal langu tvarkykles pranesimo atejima"}},
+    {"wayland-presentation",
+     {"the square timed by the compositor's report of showing it", "kvadrat po otcetu kompozitora o pokaze",
+      "kvadratas pagal kompozitoriaus pranešimą apie rodymą", "kvadratas pagal kompozitoriaus pranesima apie rodyma"}},
+    {"drawn",
+     {"the square timed by the end of its drawing", "kvadrat po koncu risovanija", "kvadratas pagal piešimo pabaigą",
+      "kvadratas pagal piesimo pabaiga"}},
+    {"gdi-flush",
+     {"the square timed by the end of its drawing", "kvadrat po koncu risovanija", "kvadratas pagal piešimo pabaigą",
+      "kvadratas pagal piesimo pabaiga"}},
+    {"dwm-vblank",
+     {"the square timed by the screen refresh after the desktop composed it",
+      "kvadrat po obnovleniju ekrana posle kompozicii", "kvadratas pagal ekrano atnaujinimą po komponavimo",
+      "kvadratas pagal ekrano atnaujinima po komponavimo"}},
+    {"dwm-flush",
+     {"the square timed by the desktop's composing of it", "kvadrat po kompozicii rabocego stola",
+      "kvadratas pagal darbalaukio komponavimą", "kvadratas pagal darbalaukio komponavima"}},
+};
+constexpr LangText kOnsetOther = {"the square timed by \"%s\"", "kvadrat po \"%s\"", "kvadratas pagal \"%s\"",
+                                  "kvadratas pagal \"%s\""};
+constexpr LangText kPressesStamped = {"presses stamped by the desktop", "nazhatija s metkoj sistemy",
+                                      "paspaudimai su sistemos žyma", "paspaudimai su sistemos zyma"};
+constexpr LangText kPressesHandled = {"presses timed when the program got them", "nazhatija po vremeni ih polucenija",
+                                      "paspaudimai pagal jų gavimo laiką", "paspaudimai pagal ju gavimo laika"};
+constexpr LangText kStep = {"times to %s ms", "vremena s tocnost'ju %s ms", "laikai %s ms tikslumu",
+                            "laikai %s ms tikslumu"};
+constexpr LangText kRefresh = {"screen refresh %.1f ms", "obnovlenie ekrana %.1f ms", "ekrano atnaujinimas %.1f ms",
+                               "ekrano atnaujinimas %.1f ms"};
+// "<n> of <m> times rest on a guess: <why>."
+constexpr LangText kGuessed = {"%d of %d times rest on a guess: %s.", "%d iz %d vremen - lish' ocenka: %s.",
+                               "%d iš %d laikų tik apytikriai: %s.", "%d is %d laiku tik apytikriai: %s."};
+// Why, by Guess (from NoReport on).
+constexpr LangText kGuessWhy[] = {
+    {"the desktop did not say when the square was shown", "sistema ne soobscila, kogda pokazan kvadrat",
+     "sistema nepranešė, kada parodytas kvadratas", "sistema nepranese, kada parodytas kvadratas"},
+    {"the window manager's report may have come late", "otcet okonnogo menedzhera mog opozdat'",
+     "langų tvarkyklės pranešimas galėjo vėluoti", "langu tvarkykles pranesimas galejo veluoti"},
+    {"the compositor only estimated when the square was shown", "kompozitor lish' ocenil, kogda pokazan kvadrat",
+     "kompozitorius tik įvertino, kada parodytas kvadratas", "kompozitorius tik ivertino, kada parodytas kvadratas"},
+    {"the compositor shows the picture later than it is drawn and does not say when",
+     "kompozitor pokazyvaet kartinku pozzhe i ne soobscaet kogda", "kompozitorius rodo vaizdą vėliau ir nepraneša kada",
+     "kompozitorius rodo vaizda veliau ir nepranesa kada"},
+    {"some presses came without the desktop's stamp", "nekotorye nazhatija prishli bez metki sistemy",
+     "kai kurie paspaudimai atėjo be sistemos žymos", "kai kurie paspaudimai atejo be sistemos zymos"},
+};
 constexpr LangText kExport = {"Export CSV...", "Eksport CSV...", "Eksportuoti CSV...", "Eksportuoti CSV..."};
 constexpr LangText kClose = {"Close", "Zakrqt'", "Uždaryti", "Uzdaryti"};
 // The window's controls, each with its access key (after the &).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/HistoryLog.h"
+#include "history/Timing.h"
 
 namespace history {
 
@@ -22,6 +23,7 @@ struct ModeSummary {
     std::map<int, int> histogramRecent;    // the same over the last 30 days
     std::optional<Series> last;            // the latest series
     int answers = 0;                       // every answer of the mode, whatever its verdict
+    std::optional<TimingTally> timing;     // how the latest session's times were taken
 };
 
 struct Summary {

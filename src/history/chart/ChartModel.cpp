@@ -13,6 +13,9 @@ namespace history::chart {
 namespace {
 
 constexpr double kPad = 10.0;
+// The lines of text the two charts take at least, below which the texts about the
+// times give way.
+constexpr double kMinimumChartsLines = 12.0;
 
 // Round steps for an axis over span with about n of them.
 double NiceStep(double span, int n)
@@ -305,6 +308,33 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
             blockH += row;
         }
     }
+    // How the latest session's times were taken, and a word where some are guesses,
+    // as far as the charts keep room enough: the warning before the rest (the
+    // screen reader's description says it all).
+    if (s.timing) {
+        const TimingWords timing = DescribeTiming(*s.timing, request.language);
+        std::vector<Label> how, warning;
+        for (const std::string& line : Wrap(timing.how, " ", W - 2 * kPad, false, measure))
+            how.push_back({line, kPad, 0, Ink::Muted, false});
+        if (!timing.warning.empty())
+            for (const std::string& line : Wrap(timing.warning, " ", W - 2 * kPad, false, measure))
+                warning.push_back({line, kPad, 0, Ink::Record, false});
+        const double room = H - kPad / 2 - blockH - y - 4 * row - 8 - kMinimumChartsLines * lineH;
+        auto add = [&](const std::vector<Label>& lines) {
+            double at = blockH + row / 4;
+            for (Label l : lines) {
+                l.y = at;
+                lastBlock.push_back(l);
+                at += row;
+            }
+            blockH = at;
+        };
+        const double howH = row / 4 + how.size() * row, warningH = warning.empty() ? 0 : row / 4 + warning.size() * row;
+        if (howH + warningH <= room)
+            add(how);
+        if (!warning.empty() && warningH <= room)
+            add(warning);
+    }
     const double blockTop = H - kPad / 2 - blockH;
     for (Label l : lastBlock) {
         l.y += blockTop;
@@ -514,6 +544,29 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
     return p;
 }
 
+TimingWords DescribeTiming(const TimingTally& t, char language)
+{
+    auto say = [language](const LangText& text) { return std::string(ChooseText(language, text)); };
+    std::string desktop = t.session.desktop.empty() ? "?" : t.session.desktop;
+    if (!t.session.compositor.empty())
+        desktop = Format(say(text::kDesktopWith).c_str(), desktop.c_str(), t.session.compositor.c_str());
+    std::string how = Format(say(text::kSessionOn).c_str(), LocalDateTime(t.firstUtcMillis).c_str(), desktop.c_str());
+    std::string onset = Format(say(text::kOnsetOther).c_str(), t.displayTime.c_str());
+    for (const auto& words : text::kOnsetWords)
+        if (t.displayTime == words.method)
+            onset = say(words.words);
+    how += ": " + onset + ", ";
+    how += say(t.stampSource == "handler" ? text::kPressesHandled : text::kPressesStamped);
+    how += ", " + Format(say(text::kStep).c_str(), Format("%g", t.resolutionUs / 1000.0).c_str());
+    if (t.refreshUs > 0)
+        how += ", " + Format(say(text::kRefresh).c_str(), t.refreshUs / 1000.0);
+    TimingWords words{how + ".", ""};
+    if (t.guessed > 0 && t.guess != Guess::None)
+        words.warning = Format(say(text::kGuessed).c_str(), t.guessed, t.timed,
+                               say(text::kGuessWhy[static_cast<int>(t.guess) - 1]).c_str());
+    return words;
+}
+
 std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& request, int selected)
 {
     if (!summary)
@@ -552,6 +605,10 @@ std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& 
     if (s.last)
         said += " " + Lang(request, text::kLastSeries) + " " + PlayedAt(*s.last) + ": " + SeriesTimes(*s.last) +
                 "; " + Figures(request, *s.last) + ".";
+    if (s.timing) {
+        const TimingWords timing = DescribeTiming(*s.timing, request.language);
+        said += " " + timing.how + (timing.warning.empty() ? "" : " " + timing.warning);
+    }
     if (selected >= 0 && static_cast<std::size_t>(selected) < s.averages.size()) {
         const auto& a = s.averages[static_cast<std::size_t>(selected)];
         said = LocalDateTime(a.utcMillis) + ": " + Format("%.1f ms", a.average) + ". " + said;

@@ -91,6 +91,13 @@ int NearestSeries(const Picture& picture, double x);
 // reader says of the chart, and of the series picked (-1: none).
 std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& request, int selected = -1);
 
+// How the times of a session were taken, in words a person reads, and why some of
+// them are guesses (empty where none is).
+struct TimingWords {
+    std::string how, warning;
+};
+TimingWords DescribeTiming(const TimingTally& timing, char language);
+
 // The date and time of day of a moment (UTC ms) as the local clock showed it then.
 std::string LocalDateTime(std::int64_t utcMillis);
 

@@ -77,6 +77,15 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE answer ADD COLUMN stamp_resolution_us INTEGER;"
     "ALTER TABLE answer ADD COLUMN refresh_us INTEGER;"
     "ALTER TABLE answer ADD COLUMN presentation_flags TEXT;",
+    // 4: each run of the program and the desktop it ran on (answers kept before: none)
+    "CREATE TABLE session ("
+    "  id INTEGER PRIMARY KEY,"
+    "  utc_ms INTEGER NOT NULL,"
+    "  utc_offset_min INTEGER NOT NULL,"
+    "  desktop TEXT NOT NULL,"
+    "  compositor TEXT NOT NULL);"
+    "ALTER TABLE answer ADD COLUMN session INTEGER REFERENCES session (id);"
+    "CREATE INDEX answer_by_session ON answer (session, mode);",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -347,11 +356,26 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
     }
     if (int code = Exec(m_db, "BEGIN IMMEDIATE"); code != SQLITE_OK)
         return Fail(code);
+    // The session is kept with its first answer, in the same transaction: a run
+    // that answers nothing leaves none.
+    std::int64_t session = m_session ? m_session->id : 0;
+    if (m_session && session == 0) {
+        Statement insert(m_db, "INSERT INTO session (utc_ms, utc_offset_min, desktop, compositor) VALUES (?,?,?,?)");
+        if (insert.Prepared() != SQLITE_OK)
+            return Fail(insert.Prepared());
+        insert.Bind(1, answer.utcMillis);
+        insert.Bind(2, std::int64_t{answer.utcOffsetMinutes});
+        insert.Bind(3, m_session->desktop);
+        insert.Bind(4, m_session->compositor);
+        if (int code = insert.Step(); code != SQLITE_DONE)
+            return Fail(code);
+        session = sqlite3_last_insert_rowid(m_db);
+    }
     {
         Statement insert(m_db,
                          "INSERT INTO answer (utc_ms, utc_offset_min, mode, colour, verdict, shown_ms, raw_ms, "
                          "wait_ms, language, display_time, stamp_source, raw_us, stamp_resolution_us, "
-                         "refresh_us, presentation_flags) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                         "refresh_us, presentation_flags, session) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         if (insert.Prepared() != SQLITE_OK)
             return Fail(insert.Prepared());
         insert.Bind(1, answer.utcMillis);
@@ -377,6 +401,10 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
         }
         insert.BindOrNull(14, answer.refreshUs > 0 ? answer.refreshUs : -1);
         insert.Bind(15, answer.presentationFlags);
+        if (session > 0)
+            insert.Bind(16, session);
+        else
+            sqlite3_bind_null(*insert, 16);
         if (int code = insert.Step(); code != SQLITE_DONE)
             return Fail(code);
     }
@@ -401,7 +429,15 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
     }
     if (int code = Exec(m_db, "COMMIT"); code != SQLITE_OK)
         return Fail(code);
+    if (m_session)
+        m_session->id = session;
     return Problem::None;
+}
+
+void SqliteHistory::BeginSession(const Session& session)
+{
+    m_session = session;
+    m_session->id = 0;  // kept with its first answer
 }
 
 bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
@@ -470,16 +506,72 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
                 return false;
             }
         }
+        if (!ReadTiming(letter, &mode.timing))
+            return false;
     }
+    return true;
+}
+
+// How the times of the latest session with answers in the mode were taken.
+bool SqliteHistory::ReadTiming(const std::string& mode, std::optional<TimingTally>* timing)
+{
+    timing->reset();
+    Session session;
+    {
+        Statement q(m_db,
+                    "SELECT s.id, s.desktop, s.compositor FROM session s WHERE s.id = "
+                    "(SELECT session FROM answer WHERE mode = ? AND session IS NOT NULL ORDER BY id DESC LIMIT 1)");
+        if (q.Prepared() != SQLITE_OK)
+            return false;
+        q.Bind(1, mode);
+        const int code = q.Step();
+        if (code == SQLITE_DONE)
+            return true;  // none kept with a session
+        if (code != SQLITE_ROW)
+            return false;
+        session = {q.Int(0), q.Text(1), q.Text(2)};
+    }
+    Statement q(m_db,
+                "SELECT display_time, coalesce(presentation_flags, ''), stamp_source, stamp_resolution_us, "
+                "coalesce(refresh_us, 0), verdict, min(utc_ms), utc_offset_min, count(*) FROM answer "
+                "WHERE session = ? AND mode = ? AND raw_ms IS NOT NULL "
+                "GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 7");
+    if (q.Prepared() != SQLITE_OK)
+        return false;
+    q.Bind(1, session.id);
+    q.Bind(2, mode);
+    TimingTally tally;
+    tally.session = session;
+    int code;
+    while ((code = q.Step()) == SQLITE_ROW) {
+        Answer a;
+        a.displayTime = q.Text(0);
+        a.presentationFlags = q.Text(1);
+        a.stampSource = q.Text(2);
+        a.rawMs = 0;
+        a.rawUs = sqlite3_column_type(*q, 3) == SQLITE_NULL ? -1 : 0;
+        a.resolutionUs = q.IntOr(3, 1000);
+        a.refreshUs = q.IntOr(4, 0);
+        if (!ParseVerdict(q.Text(5), &a.verdict))
+            return false;
+        a.utcMillis = q.Int(6);
+        a.utcOffsetMinutes = q.IntOr(7, 0);
+        tally.Add(a, q.IntOr(8, 0));
+    }
+    if (code != SQLITE_DONE)
+        return false;
+    if (tally.timed > 0)
+        *timing = tally;
     return true;
 }
 
 bool SqliteHistory::ForEachAnswer(const std::function<bool(const StoredAnswer&)>& each)
 {
     Statement q(m_db,
-                "SELECT id, utc_ms, utc_offset_min, mode, colour, verdict, shown_ms, raw_ms, wait_ms, language, "
-                "display_time, stamp_source, raw_us, stamp_resolution_us, refresh_us, presentation_flags "
-                "FROM answer ORDER BY id");
+                "SELECT a.id, a.utc_ms, a.utc_offset_min, a.mode, a.colour, a.verdict, a.shown_ms, a.raw_ms, "
+                "a.wait_ms, a.language, a.display_time, a.stamp_source, a.raw_us, a.stamp_resolution_us, "
+                "a.refresh_us, a.presentation_flags, s.id, s.desktop, s.compositor "
+                "FROM answer a LEFT JOIN session s ON s.id = a.session ORDER BY a.id");
     if (q.Prepared() != SQLITE_OK)
         return false;
     int code;
@@ -506,6 +598,7 @@ bool SqliteHistory::ForEachAnswer(const std::function<bool(const StoredAnswer&)>
         a.resolutionUs = fine ? static_cast<int>(q.Int(13)) : 1000;
         a.refreshUs = std::max(0, q.IntOr(14, 0));
         a.presentationFlags = q.Text(15);
+        row.session = {q.IntOr(16, 0), q.Text(17), q.Text(18)};
         if (!each(row))
             return true;
     }

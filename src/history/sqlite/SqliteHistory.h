@@ -21,7 +21,7 @@ namespace history {
 // The database's name, in the folder the records are kept in.
 constexpr const char* kDatabaseName = "kbr_dorin.db";
 // The schema this build writes; a database of a later one is left alone.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 class SqliteHistory : public Log {
 public:
@@ -35,6 +35,7 @@ public:
     ~SqliteHistory() override;
 
     Problem Add(const Answer& answer, const Series* series) override;
+    void BeginSession(const Session& session) override;
 
     // What the History window shows; nowMillis marks the start of the last 30 days.
     // False when the database could not be read.
@@ -45,6 +46,7 @@ public:
 private:
     explicit SqliteHistory(sqlite3* db) : m_db(db) {}
     Problem Migrate();
+    bool ReadTiming(const std::string& mode, std::optional<TimingTally>* timing);
     Problem CheckPages();
     Problem Fail(int code);
     Problem Fail(Problem problem);
@@ -52,6 +54,7 @@ private:
     sqlite3* m_db;
     bool m_ready = true;  // the schema is set up
     Problem m_stopped = Problem::None;
+    std::optional<Session> m_session;  // its id once it is kept
 };
 
 // Opens the history for the session of doc: when it cannot be written, the

@@ -1,0 +1,14 @@
+// Which desktop the program's window is on, by the names a person knows it by:
+// said with every session kept in the history, since how exactly a time can be
+// taken depends on it.
+#pragma once
+
+#include <string>
+
+struct DesktopName {
+    std::string system;      // "X11" or "Wayland"
+    std::string compositor;  // what composes the screen, by its own name; empty where nothing does
+};
+
+// Asked of the toolkit's display, which is open.
+DesktopName DescribeDesktop();
