@@ -1,6 +1,6 @@
 #include "app/vesk.h"
 #include "platform/wx/CompositorClock.h"
-#include "platform/wx/DesktopName.h"
+#include "platform/DesktopName.h"
 
 #include <clocale>
 #include <csignal>

@@ -32,6 +32,7 @@
 
 #include "ProgramWindow.h"
 #include "ScreenPixel.h"
+#include "history/Csv.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "support/Session.h"
 #include "view/records/RecordsFile.h"
@@ -665,12 +666,22 @@ TEST_F(ReportingManagerTest, EachSquareIsTimedByTheManagersDrawingOfIt)
     const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
     ASSERT_TRUE(log) << "the history";
     std::vector<std::string> methods;
+    std::set<std::string> desktops;
     log->ForEachAnswer([&](const history::StoredAnswer& row) {
         if (row.answer.verdict == history::Verdict::Reaction)
             methods.push_back(row.answer.displayTime);
+        desktops.insert(row.session.desktop + " with " + row.session.compositor);
         return true;
     });
     EXPECT_EQ(methods, std::vector<std::string>(kAnswers, "wm-drawn"));
+    // The session says which desktop it was: the window manager composes the screen.
+    ASSERT_EQ(desktops.size(), 1u);
+    EXPECT_EQ(desktops.begin()->rfind("X11 with ", 0), 0u) << *desktops.begin();
+    EXPECT_NE(desktops.begin()->find("utter"), std::string::npos) << *desktops.begin();
+    history::Summary summary;
+    ASSERT_TRUE(log->ReadSummary(0, &summary));
+    ASSERT_TRUE(summary.modes[0].timing);
+    EXPECT_EQ(summary.modes[0].timing->guessed, 0) << "no time rests on a guess";
     EXPECT_EQ(Read(errors), "") << "what the program printed";
 }
 
@@ -776,9 +787,10 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     history::Problem problem;
     const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
     ASSERT_TRUE(log) << "the history";
-    int kept = 0, presented = 0, fine = 0, fractions = 0, refreshed = 0, guessed = 0;
+    int kept = 0, presented = 0, fine = 0, fractions = 0, refreshed = 0, guessed = 0, onWeston = 0;
     log->ForEachAnswer([&](const history::StoredAnswer& row) {
         ++kept;
+        onWeston += row.session.id == 1 && row.session.desktop == "Wayland" && row.session.compositor == "weston";
         presented += row.answer.verdict == history::Verdict::Reaction &&
                      row.answer.displayTime == "wayland-presentation" && row.answer.shownMs > 0;
         // weston stamps both moments finely: its presentation feedback and its
@@ -797,9 +809,14 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     EXPECT_EQ(presented, 10);
     EXPECT_EQ(fine, 10) << "answers timed to the microsecond at both ends";
     EXPECT_GT(fractions, 0) << "fractions of a millisecond";
+    EXPECT_EQ(onWeston, 10) << "the session's desktop and compositor";
     history::Summary summary;
     ASSERT_TRUE(log->ReadSummary(0, &summary));
     EXPECT_EQ(summary.modes[0].averages.size(), 1u);
+    // The window says that those times rest on the compositor's estimate.
+    ASSERT_TRUE(summary.modes[0].timing);
+    EXPECT_EQ(summary.modes[0].timing->guessed, 10);
+    EXPECT_EQ(summary.modes[0].timing->guess, history::Guess::Estimated);
     const auto records = RecordsIn(dir / records::kIniName);
     ASSERT_TRUE(records) << "the records file";
     EXPECT_GT(records->records[0], 0.0) << "mode A's record, from the series";
@@ -929,8 +946,11 @@ protected:
     }
     void StartExe()
     {
+        // Its answers as CSV rows, as the timing benchmarks read them.
         program = Spawn(dir, display, {"/usr/bin/wine", exe.c_str(), nullptr},
-                        {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"}, Limits{false, (dir / "wine.log").string()});
+                        {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all",
+                         "KBR_DORIN_ANSWERS_CSV=" + (dir / "answers.csv").string()},
+                        Limits{false, (dir / "wine.log").string()});
     }
     std::optional<ProgramWindow> View()
     {
@@ -1157,6 +1177,15 @@ TEST_F(WindowsProgramTest, PlaysASeriesKeepsTheRecordsAndOpensItsDialogs)
     ASSERT_TRUE(saved) << "a good records file";
     EXPECT_GT(saved->records[0], 0.0) << "mode A's record, from the series";
     EXPECT_EQ(saved->language, 'R');
+    // Each answer with the desktop of its session.
+    {
+        std::ifstream csv(dir / "answers.csv");
+        std::vector<history::StoredAnswer> rows;
+        EXPECT_TRUE(history::ReadCsv(csv, &rows));
+        ASSERT_EQ(rows.size(), 10u);
+        for (const auto& row : rows)
+            EXPECT_EQ(row.session.desktop.rfind("Wine ", 0), 0u) << row.session.desktop;
+    }
 
     // The next start reads them: one answer shows the total record's line.
     StartExe();

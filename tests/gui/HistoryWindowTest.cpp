@@ -42,6 +42,9 @@ void AddSeries(history::Log& log, char mode, std::int64_t utcMillis, int time)
         answer.mode = mode;
         answer.colour = "black";
         answer.shownMs = answer.rawMs = time;
+        answer.rawUs = time * 1000LL;
+        answer.displayTime = "x11-property";
+        answer.stampSource = "event";
         log.Add(answer, i == 9 ? &series : nullptr);
     }
 }
@@ -54,6 +57,8 @@ protected:
         auto log = history::SqliteHistory::OpenForWriting(history::kDatabaseName, &problem);
         ASSERT_TRUE(log);
         const std::int64_t day = 24LL * 3600 * 1000, start = 1'790'000'000'000;
+        // Played under a compositor that says nothing of its copy to the screen.
+        log->BeginSession({0, "X11", "picom"});
         AddSeries(*log, 'a', start, 300);
         AddSeries(*log, 'a', start + 2 * day, 250);
         AddSeries(*log, 'a', start + 3 * day, 280);
@@ -151,6 +156,10 @@ TEST_F(HistoryWindowTest, DrawsTheSeriesOfTheHistoryAndSwitchesModes)
     EXPECT_TRUE(chartFocused) << "the click picked the first series";
     EXPECT_EQ(picked, (std::vector<int>{2, 1, 0, 0}));
     EXPECT_NE(described.find("250.0 ms"), std::string::npos) << described;
+    EXPECT_NE(described.find("on X11 with picom: the square timed by the X server's stamp of its drawing"),
+              std::string::npos)
+        << described;
+    EXPECT_NE(described.find("30 of 30 times rest on a guess"), std::string::npos) << described;
     EXPECT_TRUE(closed) << "Esc closes the window";
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "GuiHarness.h"
+#include "history/sqlite/SqliteHistory.h"
 #include "ScreenPixel.h"
 
 #include <X11/keysym.h>
@@ -75,6 +76,20 @@ TEST_F(GuiTest, AnswerShowsTheVerdictAndTheDelay)
     const std::string verdict = std::to_string(static_cast<int>(Doc().m_dSeriesSum)) + " ms REACTION.";
     EXPECT_TRUE(ShowsAt(verdict, 30, 170)) << verdict;
     EXPECT_TRUE(ShowsAt(std::to_string(delay) + " ms delay.", 30, 190));
+    // Kept in this session of a bare X server: nothing composes its screen.
+    history::Session session;
+    EXPECT_TRUE(WaitFor([&] {
+        history::Problem problem;
+        const auto log = history::SqliteHistory::OpenForReading(history::kDatabaseName, &problem);
+        if (log)
+            log->ForEachAnswer([&](const history::StoredAnswer& row) {
+                session = row.session;
+                return true;
+            });
+        return session.id > 0;
+    }));
+    EXPECT_EQ(session.desktop, "X11");
+    EXPECT_EQ(session.compositor, "");
 }
 
 TEST_F(GuiTest, KeyDuringTheWaitIsAFalseStart)

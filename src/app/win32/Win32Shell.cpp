@@ -13,6 +13,7 @@
 #include "app/win32/Win32Resources.h"
 #include "dialogs/ValidationLogic.h"
 #include "history/CsvLog.h"
+#include "platform/DesktopName.h"
 #include "resources/ToolbarStrip.h"
 #include "view/commands/CommandTable.h"
 #include "view/records/RecordsFile.h"
@@ -479,6 +480,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     std::unique_ptr<history::CsvLog> answers;
     if (const char* csv = std::getenv("KBR_DORIN_ANSWERS_CSV"); csv && *csv)
         answers = history::CsvLog::Open(csv);
+    if (answers) {
+        const DesktopName desktop = DescribeDesktop();
+        answers->BeginSession({0, desktop.system, desktop.compositor});
+    }
     const bool inDataFolder = EnterDataFolder();
     CVeskDoc doc(clock.Now().millis);
     if (!inDataFolder)

@@ -15,7 +15,7 @@ namespace {
 constexpr double kPad = 10.0;
 // The lines of text the two charts take at least, below which the texts about the
 // times give way.
-constexpr double kMinimumChartsLines = 12.0;
+constexpr double kMinimumChartsLines = 10.0;
 
 // Round steps for an axis over span with about n of them.
 double NiceStep(double span, int n)
@@ -311,6 +311,7 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
     // How the latest session's times were taken, and a word where some are guesses,
     // as far as the charts keep room enough: the warning before the rest (the
     // screen reader's description says it all).
+    const double blockWithoutTimingH = blockH;
     if (s.timing) {
         const TimingWords timing = DescribeTiming(*s.timing, request.language);
         std::vector<Label> how, warning;
@@ -358,7 +359,9 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
     const double histHeadingY = chartY + chartBox.h + row + 4;
     const double histY = histHeadingY + histHeadingH + lineH / 2;
     const double histH = std::max(2 * lineH, blockTop - row - 4 - histY);
-    p.minimum = {std::max(minimumWidth, 2 * kPad + 260), H - shared + 8 * lineH};
+    // The lines about the times come and go with the height: not in the minimum,
+    // which would otherwise move with them.
+    p.minimum = {std::max(minimumWidth, 2 * kPad + 260), H - shared + 8 * lineH - (blockH - blockWithoutTimingH)};
 
     // --- series averages over time ----------------------------------------------------
     const std::size_t n = s.averages.size();

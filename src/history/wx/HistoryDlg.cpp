@@ -298,11 +298,12 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     // Laid out from its texts as measured at the desktop's text size, and never
     // larger than the screen's work area: on a small screen the chart gives up room
     // down to the size its texts need.
-    // Its first size grows with the desktop's text size (640 by 420 at the usual one).
+    // Its first size grows with the desktop's text size (640 by 500 at the usual one: room for
+    // the lines about how the times were taken, below the charts).
     const double textScale = std::max(1.0, m_chart->GetCharHeight() / 16.0);
     const wxSize least = m_chart->MinimumSize();
     m_chart->SetMinSize(wxSize(std::max(static_cast<int>(640 * textScale), least.x),
-                               std::max(static_cast<int>(420 * textScale), least.y)));
+                               std::max(static_cast<int>(500 * textScale), least.y)));
     SetSizerAndFit(top);
     const wxRect area = WorkAreaOf(parent ? parent : this);
     if (GetSize().x > area.width || GetSize().y > area.height) {

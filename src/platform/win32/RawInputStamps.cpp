@@ -106,7 +106,7 @@ LRESULT CALLBACK RawInputStamps::Procedure(HWND hwnd, UINT message, WPARAM wPara
 
 void RawInputStamps::OnInput(HRAWINPUT input)
 {
-    const std::uint32_t at = SteadyClock::MonotonicMillis();  // first: the press's moment
+    const std::int64_t at = SteadyClock::MonotonicMicros();  // first: the press's moment
     RAWINPUT raw{};
     UINT size = sizeof raw;
     if (::GetRawInputData(input, RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)) == static_cast<UINT>(-1))
@@ -137,14 +137,14 @@ unsigned RawInputStamps::KeyOfMessage(LPARAM lParam)
     return 0x1000u | ((bits >> 16) & 0xFFu) | ((bits & (1u << 24)) ? 0x100u : 0u);
 }
 
-std::optional<std::uint32_t> RawInputStamps::Take(unsigned what, std::uint32_t notBefore)
+std::optional<std::int64_t> RawInputStamps::Take(unsigned what, std::uint32_t notBeforeMs)
 {
     const std::lock_guard<std::mutex> hold(m_lock);
     for (auto press = m_presses.begin(); press != m_presses.end(); ++press) {
-        if (static_cast<std::int32_t>(press->at - notBefore) < 0)
+        if (static_cast<std::int32_t>(static_cast<std::uint32_t>(press->atUs / 1000) - notBeforeMs) < 0)
             break;  // older ones follow
         if (press->what == what) {
-            const std::uint32_t at = press->at;
+            const std::int64_t at = press->atUs;
             m_presses.erase(press);
             return at;
         }

@@ -39,9 +39,10 @@ public:
     // Measured when the thread starts; 16 until then.
     std::uint32_t TickStep() const { return m_tickStep.load(); }
 
-    // The moment (milliseconds of the monotonic clock) of the latest press of what
-    // that came no earlier than notBefore, taken so that it is not used twice.
-    std::optional<std::uint32_t> Take(unsigned what, std::uint32_t notBefore);
+    // The moment (microseconds of the monotonic clock, read from the performance
+    // counter) of the latest press of what that came no earlier than notBeforeMs
+    // (its milliseconds), taken so that it is not used twice.
+    std::optional<std::int64_t> Take(unsigned what, std::uint32_t notBeforeMs);
 
 private:
     void Run();
@@ -51,7 +52,7 @@ private:
 
     struct Press {
         unsigned what;
-        std::uint32_t at;
+        std::int64_t atUs;
     };
     std::mutex m_lock;
     std::deque<Press> m_presses;  // the latest first, a few dozen at most

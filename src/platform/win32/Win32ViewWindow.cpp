@@ -87,9 +87,12 @@ void Win32ViewWindow::Answer(unsigned what, const std::function<void()>& deliver
         static_cast<std::uint32_t>(m_tickOffset.ClockAt(static_cast<DWORD>(::GetMessageTime())) / 1000);
     constexpr std::uint32_t kMessageSteps = 40;
     const auto raw = m_rawInput.Take(what, messageAt - kMessageSteps);
-    const PressMoment press = ChoosePressMoment(raw, messageAt, m_rawInput.TickStep());
+    const auto rawMs = raw ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*raw / 1000)) : std::nullopt;
+    const PressMoment press = ChoosePressMoment(rawMs, messageAt, m_rawInput.TickStep());
     m_inputSource = press.source;
-    SteadyClock::EventScope at(m_clock, press.at);
+    // Raw input's stamp is the performance counter's, to the microsecond.
+    const bool fine = raw && std::string_view(press.source) == "raw-input";
+    SteadyClock::EventScope at(m_clock, press.at, fine ? raw : std::nullopt);
     deliver();
 }
 

@@ -1,4 +1,4 @@
-#include "platform/wx/DesktopName.h"
+#include "platform/DesktopName.h"
 
 #ifdef __WXGTK__
 #include <gdk/gdk.h>
@@ -17,6 +17,14 @@
 #include <fstream>
 
 namespace {
+
+[[maybe_unused]] std::string CommandName(long pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
 
 #if defined(__WXGTK__) && defined(GDK_WINDOWING_X11)
 // A window's name as it gives it (_NET_WM_NAME, else WM_NAME); empty without one.
@@ -43,6 +51,43 @@ std::string WindowName(Display* display, Window window)
     }
     return {};
 }
+
+// The name of a window's process, where it says which (_NET_WM_PID).
+std::string ProcessName(Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    const int status = XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                                          XA_CARDINAL, &type, &format, &count, &after, &data);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    long pid = 0;
+    if (status == Success && data && format == 32 && count == 1)
+        pid = *reinterpret_cast<long*>(data);  // format 32 comes as longs
+    if (data)
+        XFree(data);
+    return pid > 0 ? CommandName(pid) : std::string();
+}
+
+// The window manager's name, from the window it names itself on (the EWMH check).
+std::string WindowManagerName(Display* display)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display),
+                                          XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &after, &data);
+    Window check = None;
+    if (status == Success && data && format == 32 && count == 1)
+        check = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return check != None ? WindowName(display, check) : std::string();
+}
 #endif
 
 #if defined(__WXGTK__) && defined(KBR_WITH_WAYLAND)
@@ -54,10 +99,7 @@ std::string PeerName(int fd)
     socklen_t size = sizeof peer;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0)
         return {};
-    std::ifstream comm("/proc/" + std::to_string(peer.pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
+    return CommandName(peer.pid);
 }
 #endif
 
@@ -86,6 +128,10 @@ DesktopName DescribeDesktop()
         const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x));
         if (const Window owner = XGetSelectionOwner(x, XInternAtom(x, selection.c_str(), False)); owner != None) {
             desktop.compositor = WindowName(x, owner);
+            if (desktop.compositor.empty())
+                desktop.compositor = ProcessName(x, owner);
+            if (desktop.compositor.empty())
+                desktop.compositor = WindowManagerName(x);  // a window manager composing itself (mutter)
             if (desktop.compositor.empty())
                 desktop.compositor = "?";  // one that gives no name
         }

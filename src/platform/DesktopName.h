@@ -6,9 +6,9 @@
 #include <string>
 
 struct DesktopName {
-    std::string system;      // "X11" or "Wayland"
+    std::string system;      // "X11", "Wayland", "Windows" or "Wine"
     std::string compositor;  // what composes the screen, by its own name; empty where nothing does
 };
 
-// Asked of the toolkit's display, which is open.
+// Asked of the window system, which is open (wx/, win32/).
 DesktopName DescribeDesktop();
