@@ -45,7 +45,7 @@ test: build build-asan build-fuzz windows
 	cd $(WIN_BUILD) && ctest --output-on-failure
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE nosan
 	@# The sanitized program ended every way while dialogs, menus and messages are open.
-	KBR_TEST_PROGRAM=$(CURDIR)/$(ASAN_BUILD)/src/app/kbr_dorin ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 \
+	KBR_TEST_PROGRAM=$(CURDIR)/$(ASAN_BUILD)/src/app/wx/kbr_dorin ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 \
 	  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $(BUILD)/tests/gui_tests \
 	  --gtest_filter='Ways*:Dialogs*:Situations*:ProgramTest.*:WindowManagerTest.*:WaylandTest.*'
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -L fuzz
@@ -68,7 +68,7 @@ bench-peers: build
 	bash scripts/bench-peers.sh $(BUILD) bench/out/peers $(PEERS_ARGS)
 
 run: build
-	bash scripts/run.sh $(BUILD)/src/app/kbr_dorin
+	bash scripts/run.sh $(BUILD)/src/app/wx/kbr_dorin
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD)

@@ -21,7 +21,7 @@
 #include <wx/utils.h>
 
 #include "history/sqlite/SqliteHistory.h"
-#include "history/wx/HistoryDlg.h"
+#include "app/wx/HistoryDlg.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

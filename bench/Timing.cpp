@@ -38,8 +38,8 @@
 #include "Load.h"
 #include "TimingStats.h"
 #include "XWatcher.h"
-#include "app/MainFrm.h"
-#include "app/vesk.h"
+#include "app/wx/MainFrm.h"
+#include "app/wx/vesk.h"
 #include "history/sqlite/SqliteHistory.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 # program's own times read from its history; OUTSIDE_ANSWERS answers idle and as
 # many loaded, 200 unless said; figures in <dir>/outside). Then bench/timing
 # runs the program inside itself, to set its times beside the naive ones and to
-# stall its main thread.
+# stall its main thread (INSIDE=no leaves that out).
 #
 # The X server stands in for the screen and the keyboard, which no load on the
 # processor slows down. So it runs at real-time priority where the system allows
@@ -67,9 +67,10 @@ timing() {  # timing OUT_DIR NOTE NESTED_TITLE [bench_timing options...]
   mkdir -p "$dir/outside"
   echo "== $note"
   echo "-- measured from outside"
-  "$build/bench/bench_peers" --peers kbr_dorin --program "$build/src/app/kbr_dorin" --answers "${OUTSIDE_ANSWERS:-200}" --block 20 --out "$dir/outside" \
+  "$build/bench/bench_peers" --peers kbr_dorin --program "$build/src/app/wx/kbr_dorin" --answers "${OUTSIDE_ANSWERS:-200}" --block 20 --out "$dir/outside" \
     ${nested:+--nested "$nested"} | tee "$dir/outside/run.txt"
   { echo "$note"; echo "$server_note"; } >>"$dir/outside/peers.txt"
+  [ "${INSIDE:-yes}" = no ] && return
   echo "-- measured inside, beside the naive way"
   "$build/bench/bench_timing" --out "$dir" ${nested:+--nested "$nested"} "$@" | tee "$dir/timing.txt"
   { echo "$note"; echo "$server_note"; } >>"$dir/timing.txt"
@@ -80,8 +81,10 @@ for bed in $beds; do
   case $bed in
   bare)
     timing "$out" "bare X server, no window manager" "" "$@"
-    "$build/bench/bench_footprint" | tee "$out/footprint.txt"
-    "$build/bench/bench_history" | tee "$out/history.txt"
+    if [ "${INSIDE:-yes}" != no ]; then
+      "$build/bench/bench_footprint" | tee "$out/footprint.txt"
+      "$build/bench/bench_history" | tee "$out/history.txt"
+    fi
     ;;
   picom)
     picom --backend xrender --no-vsync >"$runtime/picom.log" 2>&1 &

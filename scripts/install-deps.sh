@@ -7,6 +7,8 @@ packages=(
   # toolchain and test frameworks
   build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  # the check that every include points down a layer (scripts/check-layers.py)
+  python3
   # the window and sound libraries of the program
   libwxgtk3.2-dev libgtk-3-dev libasound2-dev
   # the history of answers

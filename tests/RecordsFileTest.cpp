@@ -9,7 +9,7 @@
 #include "support/ScratchDir.h"
 #include "support/Session.h"
 #include "view/records/RecordsFile.h"
-#include "view/records/RecordsText.h"
+#include "text/RecordsText.h"
 
 using namespace records;
 

@@ -3,10 +3,10 @@
 
 #include <climits>
 
-#include "dialogs/Blake2b.h"
-#include "dialogs/ValidatorDigest.h"
+#include "validation/Blake2b.h"
+#include "validation/ValidatorDigest.h"
 #include "support/Session.h"
-#include "view/records/RecordsText.h"
+#include "text/RecordsText.h"
 
 TEST(Validation, DigestIsFixedForKnownPairs)
 {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "view/Language.h"
+#include "text/Language.h"
 
 namespace history {
 

@@ -14,7 +14,7 @@
 
 #include "support/Session.h"
 #include "view/records/RecordsFile.h"
-#include "view/records/RecordsText.h"
+#include "text/RecordsText.h"
 
 using namespace records;
 

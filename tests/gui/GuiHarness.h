@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
-#include "app/CommandMap.h"
-#include "app/MainFrm.h"
-#include "app/vesk.h"
+#include "app/wx/CommandMap.h"
+#include "app/wx/MainFrm.h"
+#include "app/wx/vesk.h"
 
 // Every text of the latest paint; a paint erases what the one before drew.
 class TextProbe : public PaintProbe {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
 
-#include "app/vesk.h"
+#include "app/wx/vesk.h"
 
 int main(int argc, char** argv)
 {

@@ -17,7 +17,7 @@
 #include "GuiHarness.h"
 #include "ProgramWindow.h"
 #include "history/sqlite/SqliteHistory.h"
-#include "history/wx/HistoryDlg.h"
+#include "app/wx/HistoryDlg.h"
 
 namespace {
 

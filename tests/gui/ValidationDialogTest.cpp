@@ -11,7 +11,7 @@
 #include <wx/timer.h>
 
 #include "GuiHarness.h"
-#include "dialogs/ValidationDlg.h"
+#include "app/wx/ValidationDlg.h"
 
 namespace {
 

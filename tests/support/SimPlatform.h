@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "dialogs/ValidationLogic.h"
+#include "validation/ValidationLogic.h"
 #include "history/HistoryWindow.h"
 #include "platform/Clock.h"
 #include "platform/DialogHost.h"

@@ -11,7 +11,7 @@
 
 #include "app/win32/DialogFit.h"
 #include "app/win32/Win32Resources.h"
-#include "dialogs/ValidationLogic.h"
+#include "validation/ValidationLogic.h"
 #include "history/CsvLog.h"
 #include "platform/DesktopName.h"
 #include "resources/ToolbarStrip.h"

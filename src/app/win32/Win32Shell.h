@@ -13,7 +13,7 @@
 #include "platform/Sound.h"
 #include "platform/VolumeNumber.h"
 #include "platform/posix/SteadyClock.h"
-#include "platform/win32/Win32ViewWindow.h"
+#include "app/win32/Win32ViewWindow.h"
 
 // A short tone through the system.
 class Win32Sound : public Sound {

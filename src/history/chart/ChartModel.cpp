@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "history/Csv.h"
-#include "view/Format.h"
+#include "text/Format.h"
 
 namespace history::chart {
 

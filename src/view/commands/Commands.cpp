@@ -2,10 +2,10 @@
 // enable rules: a command is greyed when it would choose what is already chosen.
 #include "view/VeskView.h"
 
-#include "dialogs/ValidationLogic.h"
-#include "dialogs/ValidatorDigest.h"
+#include "validation/ValidationLogic.h"
+#include "validation/ValidatorDigest.h"
 #include "history/HistoryWindow.h"
-#include "view/Format.h"
+#include "text/Format.h"
 #include "view/commands/CommandIds.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "view/Format.h"
-#include "view/Language.h"
+#include "text/Format.h"
+#include "text/Language.h"
 #include "view/engine/SeriesLabel.h"
 #include "view/VeskView.h"
 

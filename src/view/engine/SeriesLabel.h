@@ -2,6 +2,6 @@
 // screen both set it, so it lives in one place.
 #pragma once
 
-#include "view/Language.h"
+#include "text/Language.h"
 
 inline constexpr LangText kSeriesLabel = {"Series: ", "Seriya: ", "Serija: ", "Serija: "};

@@ -1,8 +1,8 @@
 // The result screen of the task page: series of 10, their average and the records.
 #include <charconv>
 
-#include "view/Format.h"
-#include "view/Language.h"
+#include "text/Format.h"
+#include "text/Language.h"
 #include "view/engine/SeriesLabel.h"
 #include "view/VeskView.h"
 

@@ -1,5 +1,5 @@
 // The index (explanation) page: a help text across the whole window.
-#include "view/Language.h"
+#include "text/Language.h"
 #include "view/VeskView.h"
 
 namespace {

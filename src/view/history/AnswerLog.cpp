@@ -1,6 +1,6 @@
 // The history of answers: what the result screen has just shown, handed over to be
 // kept once the paint is done, and what the window says when it can no longer be.
-#include "view/Language.h"
+#include "text/Language.h"
 #include "view/VeskView.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "platform/File.h"
-#include "view/Format.h"
+#include "text/Format.h"
 #include "view/VeskView.h"
-#include "view/records/RecordsText.h"
+#include "text/RecordsText.h"
 
 using namespace records;
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/File.h"
-#include "view/Language.h"
+#include "text/Language.h"
 #include "view/VeskView.h"
 #include "view/records/RecordsFile.h"
 

@@ -1,5 +1,5 @@
 // Kept apart: Xlib's names (Font, Window, ...) clash with the program's own.
-#include "app/DisplayLoss.h"
+#include "app/wx/DisplayLoss.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/win32/Win32ViewWindow.h"
+#include "app/win32/Win32ViewWindow.h"
 
 #include <dwmapi.h>
 

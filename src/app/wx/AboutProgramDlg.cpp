@@ -1,4 +1,4 @@
-#include "app/AboutProgramDlg.h"
+#include "app/wx/AboutProgramDlg.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "dialogs/ValidationDlg.h"
+#include "app/wx/ValidationDlg.h"
 #include "resources/Pictures.h"
 
 wxBitmapBundle ProgramIcon(int size)

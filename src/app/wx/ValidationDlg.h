@@ -7,7 +7,7 @@
 
 #include <wx/dialog.h>
 
-#include "dialogs/ValidationLogic.h"
+#include "validation/ValidationLogic.h"
 
 class Clock;
 class wxButton;

@@ -1,4 +1,4 @@
-#include "app/CloseRequests.h"
+#include "app/wx/CloseRequests.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>

@@ -10,7 +10,7 @@
 
 #include <wx/app.h>
 
-#include "app/vesk.h"
+#include "app/wx/vesk.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "resources/Version.h"
 

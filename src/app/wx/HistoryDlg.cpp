@@ -1,4 +1,4 @@
-#include "history/wx/HistoryDlg.h"
+#include "app/wx/HistoryDlg.h"
 
 #include <filesystem>
 
@@ -21,7 +21,7 @@
 
 #include "platform/wx/Accessible.h"
 #include "platform/wx/WorkArea.h"
-#include "view/Format.h"
+#include "text/Format.h"
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>

@@ -1,4 +1,4 @@
-#include "app/vesk.h"
+#include "app/wx/vesk.h"
 #include "platform/wx/CompositorClock.h"
 #include "platform/DesktopName.h"
 
@@ -9,9 +9,9 @@
 
 #include <pthread.h>
 
-#include "app/CloseRequests.h"
-#include "app/DisplayLoss.h"
-#include "app/MainFrm.h"
+#include "app/wx/CloseRequests.h"
+#include "app/wx/DisplayLoss.h"
+#include "app/wx/MainFrm.h"
 
 #include <wx/log.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/Blake2b.h"
+#include "validation/Blake2b.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "dialogs/ValidationLogic.h"
+#include "validation/ValidationLogic.h"
 
-#include "dialogs/ValidatorDigest.h"
+#include "validation/ValidatorDigest.h"
 #include "platform/Clock.h"
-#include "view/Language.h"
-#include "view/records/RecordsText.h"
+#include "text/Language.h"
+#include "text/RecordsText.h"
 
 namespace {
 

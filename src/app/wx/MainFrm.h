@@ -7,7 +7,7 @@
 #include <wx/frame.h>
 
 #include "platform/posix/SteadyClock.h"
-#include "platform/wx/WxViewWindow.h"
+#include "app/wx/WxViewWindow.h"
 
 class CMainFrame : public wxFrame, public DialogHost {
 public:

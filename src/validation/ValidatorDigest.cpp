@@ -1,6 +1,6 @@
-#include "dialogs/ValidatorDigest.h"
+#include "validation/ValidatorDigest.h"
 
-#include "dialogs/Blake2b.h"
+#include "validation/Blake2b.h"
 
 #include <array>
 #include <cmath>

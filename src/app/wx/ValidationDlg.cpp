@@ -1,4 +1,4 @@
-#include "dialogs/ValidationDlg.h"
+#include "app/wx/ValidationDlg.h"
 
 #include <algorithm>
 

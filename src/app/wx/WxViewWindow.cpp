@@ -1,4 +1,4 @@
-#include "platform/wx/WxViewWindow.h"
+#include "app/wx/WxViewWindow.h"
 
 
 #include <algorithm>

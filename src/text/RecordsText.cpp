@@ -1,4 +1,4 @@
-#include "view/records/RecordsText.h"
+#include "text/RecordsText.h"
 
 #include <charconv>
 #include <cctype>

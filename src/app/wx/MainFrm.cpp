@@ -1,4 +1,4 @@
-#include "app/MainFrm.h"
+#include "app/wx/MainFrm.h"
 
 #include <string>
 #include <vector>
@@ -12,11 +12,11 @@
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
 
-#include "app/AboutProgramDlg.h"
-#include "app/CloseRequests.h"
-#include "app/CommandMap.h"
-#include "dialogs/ValidationDlg.h"
-#include "history/wx/HistoryDlg.h"
+#include "app/wx/AboutProgramDlg.h"
+#include "app/wx/CloseRequests.h"
+#include "app/wx/CommandMap.h"
+#include "app/wx/ValidationDlg.h"
+#include "app/wx/HistoryDlg.h"
 #include "platform/wx/Accessible.h"
 #include "platform/wx/WorkArea.h"
 #include "resources/Pictures.h"

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Fails on an include that points up a layer, or across from one shell to the other.
+
+The layers, top to bottom (a file may include its own layer and those below it):
+  app/wx, app/win32     the two shells, side by side: neither includes the other
+  view                  the view, split by concern
+  history, validation   the history's log, chart model and exports; the Validation logic
+  document              the document, plain data
+  text                  the texts' rules (languages, number formats)
+  platform              the interfaces the core reaches the machine through, and their
+                        services (platform/posix, platform/wx, platform/win32)
+  resources             generated and bundled data, below everything
+Below the shells and the platform's services no file includes a toolkit's or a
+window system's header, and only the history's store (history/sqlite) includes SQLite's.
+
+  scripts/check-layers.py [SOURCE_DIR]   (src beside this script unless said)
+"""
+import os
+import re
+import sys
+
+LAYERS = [
+    ("app/wx", 7), ("app/win32", 7),
+    ("view", 6),
+    ("history", 5), ("validation", 5),
+    ("document", 4),
+    ("text", 3),
+    ("platform", 2),
+    ("resources", 1),
+]
+# Where toolkit and window-system headers may be included.
+TOOLKIT_PLACES = ("app/wx", "app/win32", "platform/wx", "platform/win32", "platform/posix")
+TOOLKIT_HEADERS = re.compile(r"^(wx/|gtk/|gdk/|glib|X11/|wayland-|windows\.h|dwmapi\.h|commctrl\.h|objbase\.h|"
+                             r"shlobj\.h|oleacc\.h|mmsystem\.h|alsa/)", re.IGNORECASE)
+SQLITE_HEADER = re.compile(r"^sqlite3")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+
+def layer_of(path):
+    """The layer of a path below src ("view/engine/X.cpp"), or None where it has none."""
+    for prefix, rank in LAYERS:
+        if path == prefix or path.startswith(prefix + "/"):
+            return prefix, rank
+    return None
+
+
+def main():
+    src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                          os.path.join(os.path.dirname(__file__), "..", "src"))
+    problems = []
+    for folder, _, files in os.walk(src):
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp", ".in")):
+                continue
+            full = os.path.join(folder, name)
+            path = os.path.relpath(full, src).replace(os.sep, "/")
+            own = layer_of(path)
+            if own is None:
+                problems.append(f"{path}: in no layer (see scripts/check-layers.py)")
+                continue
+            with open(full, encoding="utf-8", errors="replace") as text:
+                for number, line in enumerate(text, 1):
+                    match = INCLUDE.match(line)
+                    if not match:
+                        continue
+                    quote, target = match.groups()
+                    where = f"{path}:{number}: #include {quote}{target}{'>' if quote == '<' else chr(34)}"
+                    if SQLITE_HEADER.match(target) and not path.startswith("history/sqlite/"):
+                        problems.append(f"{where}: SQLite's header outside the history's store")
+                    if quote == "<":
+                        if TOOLKIT_HEADERS.match(target) and not path.startswith(TOOLKIT_PLACES):
+                            problems.append(f"{where}: a toolkit's header below the shells and services")
+                        continue
+                    if not os.path.exists(os.path.join(src, target)):
+                        continue  # generated beside the build (protocols' code) or the system's
+                    theirs = layer_of(target)
+                    if theirs is None:
+                        continue  # reported for the file itself
+                    if theirs[1] > own[1]:
+                        problems.append(f"{where}: points up, from {own[0]} to {theirs[0]}")
+                    elif theirs[1] == own[1] == 7 and theirs[0] != own[0]:
+                        problems.append(f"{where}: from one shell into the other")
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"check-layers: {len(problems)} include(s) out of place", file=sys.stderr)
+        return 1
+    print("check-layers: every include points down")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
