@@ -9,6 +9,8 @@ packages=(
   clang libclang-rt-14-dev
   # the check that every include points down a layer (scripts/check-layers.py)
   python3
+  # the BIDS validator (npm bids-validator), which checks the BIDS export in make test
+  nodejs npm
   # the window and sound libraries of the program
   libwxgtk3.2-dev libgtk-3-dev libasound2-dev
   # the history of answers

@@ -757,3 +757,39 @@ TEST(History, EachModeTellsHowItsLatestSessionsTimesWereTaken)
     EXPECT_EQ(summary.modes[1].timing->guessed, 0);
     EXPECT_FALSE(summary.modes[2].timing) << "nothing played in mode C";
 }
+
+// The BIDS export writes a new or empty folder whole, and leaves anything else alone.
+TEST(History, ABidsExportWritesOnlyANewOrEmptyFolder)
+{
+    std::string error;
+    EXPECT_EQ(ExportBids(kDatabaseName, "ds", "01", "2.8.0", &error), -1);
+    EXPECT_NE(error.find("no history found"), std::string::npos) << error;
+    {
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        log->BeginSession({0, "X11", ""});
+        Answer a;
+        a.shownMs = a.rawMs = 250;
+        a.rawUs = 250'000;
+        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+    }
+    EXPECT_EQ(ExportBids(kDatabaseName, "ds", "sub-01", "2.8.0", &error), -1) << "a label is letters and digits";
+    EXPECT_FALSE(std::filesystem::exists("ds"));
+
+    std::filesystem::create_directory("empty");
+    EXPECT_EQ(ExportBids(kDatabaseName, "empty/", "p7", "2.8.0", &error), 1) << error;
+    EXPECT_TRUE(std::filesystem::exists("empty/sub-p7/beh/sub-p7_task-simple_run-1_beh.tsv"));
+
+    std::filesystem::create_directory("used");
+    std::ofstream("used/mine.txt") << "keep";
+    EXPECT_EQ(ExportBids(kDatabaseName, "used", "01", "2.8.0", &error), -1);
+    EXPECT_NE(error.find("is not an empty folder"), std::string::npos) << error;
+    EXPECT_EQ(ReadWholeFile("used/mine.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::exists("used/dataset_description.json"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.find("partial") != std::string::npos; }),
+              0) << "nothing half-written left behind";
+}

@@ -17,13 +17,18 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: kbr_dorin [--help | --version | --export-history FILE.csv]\n"
+    "Usage: kbr_dorin [--help | --version | --export-history FILE.csv |\n"
+    "                  --export-bids FOLDER [--participant LABEL]]\n"
     "Test and train your reaction: after a random wait a coloured square appears;\n"
     "answer it with a key or a mouse button. The records are kept in kbr_dorin.ini\n"
     "and kbr_dorin.bak in the working directory, every answer in kbr_dorin.db.\n"
     "\n"
     "  --export-history FILE.csv  write every answer in kbr_dorin.db to FILE.csv\n"
-    "                             (one row per answer; see the README for the columns)\n";
+    "                             (one row per answer; see the README for the columns)\n"
+    "  --export-bids FOLDER       write every answer in kbr_dorin.db as a BIDS dataset\n"
+    "                             into FOLDER, which must be new or empty\n"
+    "  --participant LABEL        the participant's label in it (letters and digits;\n"
+    "                             01 unless given)\n";
 
 // Started from the desktop menu (its entry sets KBR_DORIN_DESKTOP), the program works
 // in the user's data folder, so its records files do not litter the home folder.
@@ -75,6 +80,18 @@ int ExportHistory(const char* csvPath)
     return 0;
 }
 
+int ExportBids(const char* folder, const char* label)
+{
+    std::string error;
+    const int rows = history::ExportBids(history::kDatabaseName, folder, label, KBR_VERSION, &error);
+    if (rows < 0) {
+        std::fprintf(stderr, "kbr_dorin: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("kbr_dorin: %d answers written to the BIDS dataset %s\n", rows, folder);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -96,6 +113,19 @@ int main(int argc, char** argv)
                                      "(kbr_dorin --export-history FILE.csv)\n");
                 return 2;
             }
+            std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[3]);
+            return 2;
+        }
+        if (std::strcmp(argv[1], "--export-bids") == 0) {
+            if (argc < 3 || *argv[2] == '\0') {
+                std::fprintf(stderr, "kbr_dorin: --export-bids needs the name of the folder to write "
+                                     "(kbr_dorin --export-bids FOLDER)\n");
+                return 2;
+            }
+            if (argc == 3)
+                return ExportBids(argv[2], "01");
+            if (argc == 5 && std::strcmp(argv[3], "--participant") == 0)
+                return ExportBids(argv[2], argv[4]);
             std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[3]);
             return 2;
         }

@@ -2,6 +2,7 @@
 
 #include "document/VeskDoc.h"
 #include "history/Csv.h"
+#include "history/bids/Bids.h"
 #include "platform/File.h"
 
 #include <sqlite3.h>
@@ -660,6 +661,61 @@ int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::
         return -1;
     }
     return rows;
+}
+
+int ExportBids(const std::string& databasePath, const std::string& folderPath, const std::string& label,
+               const std::string& version, std::string* error)
+{
+    namespace fs = std::filesystem;
+    if (!bids::IsLabel(label)) {
+        *error = "the participant label '" + label + "' is not letters and digits only";
+        return -1;
+    }
+    std::error_code code;
+    fs::path folder = fs::absolute(folderPath, code).lexically_normal();
+    if (folder.filename().empty())  // "out/"
+        folder = folder.parent_path();
+    if (fs::exists(fs::symlink_status(folder, code)) && !(fs::is_directory(folder, code) && fs::is_empty(folder, code))) {
+        *error = folderPath + " exists and is not an empty folder; name a new one";
+        return -1;
+    }
+    Problem problem;
+    const auto log = SqliteHistory::OpenForReading(databasePath, &problem);
+    if (!log) {
+        *error = ProblemOfDatabase(databasePath, problem);
+        return -1;
+    }
+    std::vector<StoredAnswer> answers;
+    if (!log->ForEachAnswer([&](const StoredAnswer& row) {
+            answers.push_back(row);
+            return true;
+        })) {
+        *error = "cannot read " + databasePath;
+        return -1;
+    }
+    // Written beside it and put in its place when whole.
+    const fs::path partial = folder.parent_path() / ("." + folder.filename().string() + ".partial");
+    fs::remove_all(partial, code);
+    for (const bids::File& file : bids::Dataset(answers, label, version)) {
+        const fs::path path = partial / file.path;
+        fs::create_directories(path.parent_path(), code);
+        std::ofstream out(path, std::ios::binary);
+        out << file.text;
+        out.close();
+        if (code || !out) {
+            *error = "cannot write " + (folder / file.path).string() + (code ? ": " + code.message() : "");
+            fs::remove_all(partial, code);
+            return -1;
+        }
+    }
+    fs::remove(folder, code);  // empty, if it is there at all
+    fs::rename(partial, folder, code);
+    if (code) {
+        *error = "cannot write " + folderPath + ": " + code.message();
+        fs::remove_all(partial, code);
+        return -1;
+    }
+    return static_cast<int>(answers.size());
 }
 
 std::string ProblemOfDatabase(const std::string& databasePath, Problem problem)

@@ -66,6 +66,12 @@ std::unique_ptr<SqliteHistory> StartHistory(const std::string& path, CVeskDoc& d
 // only when it is whole; stopped, when given, is asked now and then whether to give up.
 int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::string* error,
               const std::function<bool()>& stopped = nullptr);
+// Writes every answer of the database at databasePath as a BIDS dataset (see
+// bids/Bids.h) into the folder at folderPath, which must not exist yet or be empty;
+// the number of answers written, or -1 with what went wrong. The folder appears
+// only when it is whole.
+int ExportBids(const std::string& databasePath, const std::string& folderPath, const std::string& label,
+               const std::string& version, std::string* error);
 // Why the database at databasePath cannot be read, for a person: where it was
 // looked for when it is not there at all.
 std::string ProblemOfDatabase(const std::string& databasePath, Problem problem);

@@ -1,0 +1,218 @@
+#include "history/bids/Bids.h"
+
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "history/Csv.h"
+#include "history/Timing.h"
+#include "history/chart/ChartModel.h"
+
+namespace history::bids {
+
+namespace {
+
+constexpr const char* kNone = "n/a";
+
+// A JSON string, quoted and escaped.
+std::string Json(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// A TSV field: tabs and line breaks would break the table; empty is "n/a".
+std::string Field(const std::string& text)
+{
+    if (text.empty())
+        return kNone;
+    std::string out;
+    for (const char c : text)
+        out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+    return out;
+}
+
+std::string Seconds(std::int64_t micros, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(micros) / 1e6);
+    return text;
+}
+
+const char* TaskDescription(char mode)
+{
+    switch (mode) {
+    case 'b': return "Go/no-go: a red square is answered with any key or button as fast as possible; a green square "
+                     "is left alone for 1 s.";
+    case 'c': return "Two-choice: a yellow square is answered with the left hand (S, Z, keypad 2 or 5, left button), "
+                     "a blue one with the right hand (L, X, keypad 3 or 6, right button).";
+    default: return "Simple reaction: a black square is answered with any key or button as fast as possible.";
+    }
+}
+
+const char* kColumns[] = {"trial",          "utc",          "stimulus",        "verdict",
+                          "response_time",  "shown_time",   "wait_time",       "stamp_resolution",
+                          "onset_method",   "press_stamp",  "refresh_interval", "presentation_flags",
+                          "language"};
+
+std::string Row(int trial, const Answer& a)
+{
+    const bool timed = a.rawUs >= 0;
+    const std::string fields[] = {
+        std::to_string(trial),
+        IsoUtc(a.utcMillis),
+        Field(a.colour),
+        Field(VerdictName(a.verdict)),
+        timed ? Seconds(a.rawUs, 6) : kNone,
+        a.shownMs >= 0 ? Seconds(a.shownMs * 1000LL, 3) : kNone,
+        Seconds(a.waitMs * 1000LL, 3),
+        timed ? Seconds(a.resolutionUs, 6) : kNone,
+        Field(a.displayTime),
+        Field(a.stampSource),
+        a.refreshUs > 0 ? Seconds(a.refreshUs, 6) : kNone,
+        Field(a.presentationFlags),
+        std::string(1, a.language),
+    };
+    std::string line;
+    for (const auto& f : fields)
+        line += (line.empty() ? "" : "\t") + f;
+    return line + "\n";
+}
+
+std::string Sidecar(char mode, const Session& session, const TimingTally& timing)
+{
+    const char* task = TaskOf(mode);
+    std::string how = "Not known: these answers were kept before the program noted its sessions.";
+    if (timing.timed > 0) {
+        const chart::TimingWords words = chart::DescribeTiming(timing, 'E');
+        how = words.how + (words.warning.empty() ? "" : " " + words.warning);
+    }
+    std::string json = "{\n";
+    json += "  \"TaskName\": " + Json(task) + ",\n";
+    json += "  \"TaskDescription\": " + Json(TaskDescription(mode)) + ",\n";
+    json += "  \"Instructions\": " +
+            Json("After a random wait of 2 to 4.25 s a coloured square appears; answer it as fast as you can.") + ",\n";
+    json += "  \"Desktop\": " + Json(session.desktop) + ",\n";
+    json += "  \"Compositor\": " + Json(session.compositor) + ",\n";
+    json += "  \"HowTheTimesWereTaken\": " + Json(how) + ",\n";
+    json += R"(  "trial": {"LongName": "Trial", "Description": "The answer's number in this run, from 1."},
+  "utc": {"LongName": "Time of the answer", "Description": "When the result was shown, UTC, ISO 8601."},
+  "stimulus": {"LongName": "Colour of the square", "Description": "n/a for a false start: no square was shown.",
+               "Levels": {"black": "mode A, any answer", "red": "mode B, to be answered",
+                          "green": "mode B, not to be answered", "yellow": "mode C, left hand",
+                          "blue": "mode C, right hand"}},
+  "verdict": {"LongName": "Judgement of the answer",
+              "Levels": {"reaction": "answered as the square called for", "mistake": "the wrong hand, or an answer to a green square",
+                         "false start": "an answer during the random wait", "withheld": "a green square let pass for 1 s"}},
+  "response_time": {"LongName": "Response time", "Description": "From the moment the square was on the screen to the press, as measured (before the program's small correction of the shown time), as finely as the desktop stamped its two moments (see stamp_resolution).", "Units": "s"},
+  "shown_time": {"LongName": "Time shown", "Description": "The reaction time the program showed, whole milliseconds; n/a unless the verdict is reaction.", "Units": "s"},
+  "wait_time": {"LongName": "Random wait", "Description": "The wait before the square.", "Units": "s"},
+  "stamp_resolution": {"LongName": "Resolution of the time stamps", "Description": "The step of the coarser of the two stamps behind response_time.", "Units": "s"},
+  "onset_method": {"LongName": "How the square's onset was taken", "Description": "x11-property: the X server's time of the drawing; wm-presentation, wm-drawn: a compositing window manager's presentation time or time of drawing the frame; wm-frame-drawn: the arrival of that report; wayland-presentation: the compositor's presentation time; drawn: the end of the drawing; gdi-flush, dwm-vblank, dwm-flush: Windows; none: a false start."},
+  "press_stamp": {"LongName": "Where the press's moment came from", "Description": "event: the event's own time; event-converted: a compositor's clock taken over to the monotonic one; raw-input, message-time: Windows; square: a stamp before the square; handler: no usable stamp, the moment it was handled; timer: a withheld answer; none."},
+  "refresh_interval": {"LongName": "Display refresh interval", "Description": "As the desktop said it; n/a where it said nothing.", "Units": "s"},
+  "presentation_flags": {"LongName": "Presentation flags", "Description": "On Wayland, what the compositor claimed of the presentation: vsync, hw_clock, hw_completion, zero_copy joined by +; n/a: none of them, or not Wayland."},
+  "language": {"LongName": "Language of the program", "Levels": {"E": "English", "R": "Russian in Latin letters", "L": "Lithuanian", "T": "Lithuanian in Latin letters"}}
+}
+)";
+    return json;
+}
+
+}  // namespace
+
+bool IsLabel(const std::string& label)
+{
+    if (label.empty() || label.size() > 64)
+        return false;
+    for (const char c : label)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    return true;
+}
+
+const char* TaskOf(char mode)
+{
+    switch (mode) {
+    case 'b': return "gonogo";
+    case 'c': return "choice";
+    default: return "simple";
+    }
+}
+
+std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::string& label,
+                          const std::string& version)
+{
+    std::vector<File> files;
+    files.push_back({"dataset_description.json",
+                     "{\n  \"Name\": \"kbr_dorin reaction times\",\n  \"BIDSVersion\": \"1.8.0\",\n"
+                     "  \"DatasetType\": \"raw\",\n  \"Authors\": [\"kbr_dorin\"],\n"
+                     "  \"GeneratedBy\": [{\"Name\": \"kbr_dorin\", \"Version\": " +
+                         Json(version) + ", \"Description\": \"Exported from its history of answers.\"}]\n}\n"});
+    files.push_back({"README",
+                     "Reaction times kept by kbr_dorin, a reaction test and trainer, one participant.\n\n"
+                     "Each run is one task played in one run of the program: simple (a black square, any key), "
+                     "gonogo (answer red, leave green alone), choice (yellow with the left hand, blue with the "
+                     "right). Times are in seconds; each run's sidecar says how they were taken on the desktop "
+                     "it ran on.\n"});
+    files.push_back({"participants.tsv", "participant_id\nsub-" + label + "\n"});
+    files.push_back({"participants.json",
+                     "{\n  \"participant_id\": {\"Description\": \"The participant, as labelled at the export.\"}\n}\n"});
+
+    // One run per program session and task, numbered per task in the order they began.
+    struct Run {
+        char mode;
+        Session session;
+        std::vector<const Answer*> answers;
+        TimingTally timing;
+    };
+    std::vector<Run> runs;
+    std::map<std::pair<std::int64_t, char>, std::size_t> index;
+    for (const StoredAnswer& row : answers) {
+        const auto key = std::make_pair(row.session.id, row.answer.mode);
+        auto found = index.find(key);
+        if (found == index.end()) {
+            found = index.emplace(key, runs.size()).first;
+            runs.push_back({row.answer.mode, row.session, {}, {}});
+            runs.back().timing.session = row.session;
+        }
+        Run& run = runs[found->second];
+        run.answers.push_back(&row.answer);
+        if (row.session.id > 0 && row.answer.rawMs >= 0 && row.answer.verdict != Verdict::Withheld &&
+            row.answer.verdict != Verdict::FalseStart)
+            run.timing.Add(row.answer);
+    }
+    std::map<char, int> numbers;
+    const std::string subject = "sub-" + label;
+    for (const Run& run : runs) {
+        const std::string name = subject + "_task-" + TaskOf(run.mode) + "_run-" + std::to_string(++numbers[run.mode]);
+        std::string table;
+        for (const char* column : kColumns)
+            table += (table.empty() ? "" : "\t") + std::string(column);
+        table += "\n";
+        int trial = 0;
+        for (const Answer* a : run.answers)
+            table += Row(++trial, *a);
+        files.push_back({subject + "/beh/" + name + "_beh.tsv", table});
+        files.push_back({subject + "/beh/" + name + "_beh.json", Sidecar(run.mode, run.session, run.timing)});
+    }
+    return files;
+}
+
+}  // namespace history::bids

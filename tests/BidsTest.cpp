@@ -1,0 +1,99 @@
+// The history as a BIDS dataset: its files, one run per session and task, the
+// times in seconds as finely as they were stamped, nothing where nothing was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "history/bids/Bids.h"
+
+using namespace history;
+
+namespace {
+
+StoredAnswer Row(std::int64_t id, std::int64_t session, char mode, const char* colour, Verdict verdict,
+                 std::int64_t rawUs)
+{
+    StoredAnswer row;
+    row.id = id;
+    row.session = {session, session == 0 ? "" : "X11", session == 2 ? "picom" : ""};
+    Answer& a = row.answer;
+    a.utcMillis = 1'796'911'402'123 + id * 4000;  // 2026-12-10T14:03:22.123Z on
+    a.mode = mode;
+    a.colour = colour;
+    a.verdict = verdict;
+    a.rawUs = rawUs;
+    a.rawMs = rawUs < 0 ? -1 : static_cast<int>(rawUs / 1000);
+    a.shownMs = verdict == Verdict::Reaction ? a.rawMs - 6 : -1;
+    a.resolutionUs = 1;
+    a.waitMs = 2345;
+    a.displayTime = rawUs < 0 ? "none" : "x11-property";
+    a.stampSource = rawUs < 0 ? "none" : "event";
+    return row;
+}
+
+std::map<std::string, std::string> Files(const std::vector<bids::File>& files)
+{
+    std::map<std::string, std::string> byPath;
+    for (const auto& f : files)
+        byPath[f.path] = f.text;
+    return byPath;
+}
+
+}  // namespace
+
+TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
+{
+    const std::vector<StoredAnswer> answers = {
+        Row(1, 0, 'a', "black", Verdict::Reaction, 251'000),       // kept before sessions were
+        Row(2, 1, 'a', "black", Verdict::Reaction, 250'437),
+        Row(3, 1, 'a', "", Verdict::FalseStart, -1),
+        Row(4, 1, 'b', "green", Verdict::Withheld, -1),
+        Row(5, 2, 'a', "black", Verdict::Reaction, 301'000),
+        Row(6, 2, 'b', "red", Verdict::Reaction, 333'333),
+    };
+    const auto files = Files(bids::Dataset(answers, "01", "2.8.0"));
+    std::vector<std::string> names;
+    for (const auto& [path, text] : files)
+        names.push_back(path);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "README", "dataset_description.json", "participants.json", "participants.tsv",
+                         "sub-01/beh/sub-01_task-gonogo_run-1_beh.json", "sub-01/beh/sub-01_task-gonogo_run-1_beh.tsv",
+                         "sub-01/beh/sub-01_task-gonogo_run-2_beh.json", "sub-01/beh/sub-01_task-gonogo_run-2_beh.tsv",
+                         "sub-01/beh/sub-01_task-simple_run-1_beh.json", "sub-01/beh/sub-01_task-simple_run-1_beh.tsv",
+                         "sub-01/beh/sub-01_task-simple_run-2_beh.json", "sub-01/beh/sub-01_task-simple_run-2_beh.tsv",
+                         "sub-01/beh/sub-01_task-simple_run-3_beh.json", "sub-01/beh/sub-01_task-simple_run-3_beh.tsv"}));
+    EXPECT_EQ(files.at("participants.tsv"), "participant_id\nsub-01\n");
+    EXPECT_NE(files.at("dataset_description.json").find("\"BIDSVersion\": \"1.8.0\""), std::string::npos);
+
+    // Session 1's simple run: a reaction to the microsecond, a false start with nothing measured.
+    std::istringstream table(files.at("sub-01/beh/sub-01_task-simple_run-2_beh.tsv"));
+    std::string header, first, second, more;
+    std::getline(table, header);
+    std::getline(table, first);
+    std::getline(table, second);
+    EXPECT_FALSE(std::getline(table, more));
+    EXPECT_EQ(header, "trial\tutc\tstimulus\tverdict\tresponse_time\tshown_time\twait_time\tstamp_resolution\t"
+                      "onset_method\tpress_stamp\trefresh_interval\tpresentation_flags\tlanguage");
+    EXPECT_EQ(first, "1\t2026-12-10T14:03:30.123Z\tblack\treaction\t0.250437\t0.244\t2.345\t0.000001\t"
+                     "x11-property\tevent\tn/a\tn/a\tE");
+    EXPECT_EQ(second, "2\t2026-12-10T14:03:34.123Z\tn/a\tfalse start\tn/a\tn/a\t2.345\tn/a\tnone\tnone\tn/a\tn/a\tE");
+    // Each run says how its times were taken, and warns where they are guesses.
+    const std::string& picom = files.at("sub-01/beh/sub-01_task-simple_run-3_beh.json");
+    EXPECT_NE(picom.find("\"Compositor\": \"picom\""), std::string::npos) << picom;
+    EXPECT_NE(picom.find("on X11 with picom: the square timed by the X server's stamp of its drawing"),
+              std::string::npos)
+        << picom;
+    EXPECT_NE(picom.find("1 of 1 times rest on a guess"), std::string::npos) << picom;
+    EXPECT_NE(files.at("sub-01/beh/sub-01_task-simple_run-1_beh.json").find("kept before the program noted"),
+              std::string::npos);
+}
+
+TEST(Bids, AParticipantLabelIsLettersAndDigits)
+{
+    for (const char* good : {"01", "p7", "Anna"})
+        EXPECT_TRUE(bids::IsLabel(good)) << good;
+    for (const char* bad : {"", "sub-01", "01_a", "a b", "../x", "é"})
+        EXPECT_FALSE(bids::IsLabel(bad)) << bad;
+}

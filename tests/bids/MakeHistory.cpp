@@ -1,0 +1,63 @@
+// Writes a known history (kbr_dorin.db in the working folder) for the BIDS export's
+// check by the BIDS validator: three runs of the program on different desktops,
+// every mode, every verdict, times as finely as each desktop stamps them.
+#include <cstdio>
+
+#include "history/sqlite/SqliteHistory.h"
+
+using namespace history;
+
+int main()
+{
+    Problem problem;
+    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+    if (!log) {
+        std::fprintf(stderr, "bids_fixture: cannot write %s\n", kDatabaseName);
+        return 1;
+    }
+    std::int64_t utc = 1'796'911'402'123;  // 2026-12-10T14:03:22.123Z
+    auto add = [&](char mode, const char* colour, Verdict verdict, int rawUs, const char* onset, int resolutionUs,
+                   const char* flags) {
+        Answer a;
+        a.utcMillis = utc += 3500;
+        a.utcOffsetMinutes = 60;
+        a.mode = mode;
+        a.colour = colour;
+        a.verdict = verdict;
+        a.rawUs = rawUs;
+        a.rawMs = rawUs < 0 ? -1 : rawUs / 1000;
+        a.shownMs = verdict == Verdict::Reaction ? a.rawMs - 4 : -1;
+        a.resolutionUs = resolutionUs;
+        a.waitMs = 2000 + static_cast<int>(utc % 2250);
+        a.displayTime = onset;
+        a.stampSource = verdict == Verdict::FalseStart ? "none" : verdict == Verdict::Withheld ? "timer" : "event";
+        a.refreshUs = resolutionUs == 1 ? 16'667 : 0;
+        a.presentationFlags = flags;
+        return log->Add(a, nullptr) == Problem::None;
+    };
+    bool ok = true;
+    const struct {
+        Session session;
+        const char* onset;
+        int resolutionUs;
+        const char* flags;
+    } runs[] = {{{0, "X11", ""}, "x11-property", 1000, ""},
+                {{0, "Wayland", "weston"}, "wayland-presentation", 1, ""},
+                {{0, "X11", "Mutter (Muffin)"}, "wm-drawn", 1000, ""}};
+    for (const auto& run : runs) {
+        log->BeginSession(run.session);
+        for (int i = 0; i < 10; ++i)
+            ok = ok && add('a', "black", Verdict::Reaction, 240'000 + i * 7'391, run.onset, run.resolutionUs, run.flags);
+        ok = ok && add('a', "", Verdict::FalseStart, -1, "none", 1000, "");
+        ok = ok && add('b', "red", Verdict::Reaction, 330'125, run.onset, run.resolutionUs, run.flags);
+        ok = ok && add('b', "green", Verdict::Withheld, -1, "drawn", 1000, "");
+        ok = ok && add('b', "green", Verdict::Mistake, 298'004, run.onset, run.resolutionUs, run.flags);
+        ok = ok && add('c', "yellow", Verdict::Reaction, 402'777, run.onset, run.resolutionUs, run.flags);
+        ok = ok && add('c', "blue", Verdict::Mistake, 388'000, run.onset, run.resolutionUs, run.flags);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "bids_fixture: an answer was not kept\n");
+        return 1;
+    }
+    return 0;
+}

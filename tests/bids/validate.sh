@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The BIDS export of a known history, checked by the BIDS validator (npm
+# bids-validator 1.x, installed into the build folder at its first run).
+#   tests/bids/validate.sh BUILD_DIR PROGRAM FIXTURE
+set -euo pipefail
+build=$(realpath "$1")
+program=$(realpath "$2")
+fixture=$(realpath "$3")
+modules="$build/bids-validator"
+validator="$modules/node_modules/.bin/bids-validator"
+if [ ! -x "$validator" ]; then
+  mkdir -p "$modules"
+  (cd "$modules" && npm install --no-audit --no-fund --silent bids-validator@1.15.0)
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$fixture"
+"$program" --export-bids dataset --participant 01
+# No errors (warnings are said, not failed on); the answers all there.
+"$validator" dataset --ignoreNiftiHeaders
+rows=$(cat dataset/sub-01/beh/*_beh.tsv | grep -vc '^trial')
+[ "$rows" -eq 48 ] || { echo "bids: $rows answers in the dataset, 48 kept"; exit 1; }
+echo "bids: the dataset of 48 answers passes the validator"
