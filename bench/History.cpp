@@ -20,6 +20,7 @@
 #include <wx/frame.h>
 #include <wx/utils.h>
 
+#include "history/measures/Measures.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "app/wx/HistoryDlg.h"
 
@@ -176,6 +177,48 @@ int main(int argc, char** argv)
     const Spread exported = SpreadOf(exportMs);
     std::printf("export of %d answers to CSV (%.1f MB): median %.0f ms, max %.0f ms (5 runs; target under 1000 ms)\n",
                 rows, static_cast<double>(fs::file_size("export.csv")) / 1e6, exported.median, exported.max);
+
+    // The BIDS export, as the command line runs it, into a new folder each time.
+    std::vector<double> bidsMs;
+    for (int run = 0; run < 5; ++run) {
+        std::string error;
+        const std::string folder = "bids" + std::to_string(run);
+        const auto started = Clock::now();
+        rows = history::ExportBids(history::kDatabaseName, folder, "01", "bench", &error);
+        bidsMs.push_back(MillisSince(started));
+        if (rows != answers) {
+            std::fprintf(stderr, "bench_history: the BIDS export wrote %d answers: %s\n", rows, error.c_str());
+            return 1;
+        }
+        fs::remove_all(folder);
+    }
+    const Spread bids = SpreadOf(bidsMs);
+    std::printf("export of %d answers as a BIDS dataset: median %.0f ms, max %.0f ms (5 runs; target under 2000 ms)\n",
+                rows, bids.median, bids.max);
+
+    // The measures of every answer of mode A (read from the database and computed).
+    std::vector<double> measureMs;
+    for (int run = 0; run < 5; ++run) {
+        const auto started = Clock::now();
+        history::Problem problem;
+        const auto log = history::SqliteHistory::OpenForReading(history::kDatabaseName, &problem);
+        std::vector<history::Answer> modeA;
+        if (log)
+            log->ForEachAnswer([&](const history::StoredAnswer& row) {
+                if (row.answer.mode == 'a')
+                    modeA.push_back(row.answer);
+                return true;
+            });
+        const auto measures = history::measures::Measure('a', modeA);
+        measureMs.push_back(MillisSince(started));
+        if (measures.times.count == 0) {
+            std::fprintf(stderr, "bench_history: no times to measure\n");
+            return 1;
+        }
+    }
+    const Spread measured = SpreadOf(measureMs);
+    std::printf("measures of mode A over all %d answers, read and computed: median %.0f ms, max %.0f ms (5 runs)\n",
+                answers, measured.median, measured.max);
 
     // The History window: from the command to the chart on the screen.
     wxApp::SetInstance(new wxApp);

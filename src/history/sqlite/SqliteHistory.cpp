@@ -513,7 +513,9 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
     return true;
 }
 
-// How the times of the latest session with answers in the mode were taken.
+// How the times of the latest session with answers in the mode were taken. Sessions
+// are numbered as they come: the latest is found from the end of their index,
+// without reading the answers kept before sessions were.
 bool SqliteHistory::ReadTiming(const std::string& mode, std::optional<TimingTally>* timing)
 {
     timing->reset();
@@ -521,7 +523,8 @@ bool SqliteHistory::ReadTiming(const std::string& mode, std::optional<TimingTall
     {
         Statement q(m_db,
                     "SELECT s.id, s.desktop, s.compositor FROM session s WHERE s.id = "
-                    "(SELECT session FROM answer WHERE mode = ? AND session IS NOT NULL ORDER BY id DESC LIMIT 1)");
+                    "(SELECT session FROM answer INDEXED BY answer_by_session WHERE session IS NOT NULL AND mode = ? "
+                    "ORDER BY session DESC LIMIT 1)");
         if (q.Prepared() != SQLITE_OK)
             return false;
         q.Bind(1, mode);
