@@ -10,7 +10,8 @@ packages=(
   # the check that every include points down a layer (scripts/check-layers.py)
   python3
   # the BIDS validator (npm bids-validator), which checks the BIDS export in make test
-  nodejs npm
+  # (npm below: some Node.js packages bring it along, Debian's comes apart)
+  nodejs
   # the window and sound libraries of the program
   libwxgtk3.2-dev libgtk-3-dev libasound2-dev
   # the history of answers
@@ -39,6 +40,7 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
