@@ -52,40 +52,36 @@ std::string WindowName(Display* display, Window window)
     return {};
 }
 
-// The name of a window's process, where it says which (_NET_WM_PID).
-std::string ProcessName(Display* display, Window window)
+// A property's one 32-bit value (a CARDINAL, a WINDOW); 0 where the window has none.
+unsigned long OneValue(Display* display, Window window, const char* name, Atom type)
 {
-    Atom type = None;
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    gdk_x11_display_error_trap_push(gdk_display_get_default());
-    const int status = XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
-                                          XA_CARDINAL, &type, &format, &count, &after, &data);
+    gdk_x11_display_error_trap_push(gdk_display_get_default());  // the window may be gone
+    const int status = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, type,
+                                          &actual, &format, &count, &after, &data);
     gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
-    long pid = 0;
+    unsigned long value = 0;
     if (status == Success && data && format == 32 && count == 1)
-        pid = *reinterpret_cast<long*>(data);  // format 32 comes as longs
+        value = *reinterpret_cast<unsigned long*>(data);  // format 32 comes as longs
     if (data)
         XFree(data);
+    return value;
+}
+
+// The name of a window's process, where it says which (_NET_WM_PID).
+std::string ProcessName(Display* display, Window window)
+{
+    const auto pid = static_cast<long>(OneValue(display, window, "_NET_WM_PID", XA_CARDINAL));
     return pid > 0 ? CommandName(pid) : std::string();
 }
 
 // The window manager's name, from the window it names itself on (the EWMH check).
 std::string WindowManagerName(Display* display)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display),
-                                          XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &after, &data);
-    Window check = None;
-    if (status == Success && data && format == 32 && count == 1)
-        check = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        XFree(data);
+    const Window check = OneValue(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
     return check != None ? WindowName(display, check) : std::string();
 }
 #endif
