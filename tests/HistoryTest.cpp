@@ -730,6 +730,16 @@ TEST(History, EachModeTellsHowItsLatestSessionsTimesWereTaken)
     log->BeginSession({0, "X11", ""});
     add('a', "x11-property");
     add('b', "x11-property");
+    {
+        Answer withheld;  // a green square let pass: the timer's time, no press
+        withheld.mode = 'b';
+        withheld.verdict = Verdict::Withheld;
+        withheld.rawMs = 1000;
+        withheld.rawUs = 1'000'000;
+        withheld.displayTime = "drawn";
+        withheld.stampSource = "timer";
+        ASSERT_EQ(log->Add(withheld, nullptr), Problem::None);
+    }
     log.reset();  // the program ends; the next run is on another desktop
     log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);
@@ -755,6 +765,7 @@ TEST(History, EachModeTellsHowItsLatestSessionsTimesWereTaken)
     EXPECT_EQ(summary.modes[1].timing->session.id, 1);
     EXPECT_EQ(summary.modes[1].timing->session.desktop, "X11");
     EXPECT_EQ(summary.modes[1].timing->guessed, 0);
+    EXPECT_EQ(summary.modes[1].timing->timed, 1) << "the withheld answer was not timed from a press";
     EXPECT_FALSE(summary.modes[2].timing) << "nothing played in mode C";
 }
 

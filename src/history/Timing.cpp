@@ -45,7 +45,10 @@ Guess GuessOf(const Answer& answer, const Session& session)
 
 void TimingTally::Add(const Answer& answer, int count)
 {
-    if (count <= 0)
+    // Only answers timed from a square to a press: a withheld answer's time is the
+    // timer's, a false start has none.
+    if (count <= 0 || answer.rawMs < 0 || answer.verdict == Verdict::Withheld ||
+        answer.verdict == Verdict::FalseStart)
         return;
     if (timed == 0 || answer.utcMillis < firstUtcMillis) {
         firstUtcMillis = answer.utcMillis;

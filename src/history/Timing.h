@@ -38,7 +38,8 @@ struct TimingTally {
     int guessed = 0;       // of them, those resting on a guess
     Guess guess = Guess::None;  // the commonest reason of those
 
-    // Adds count answers taken alike (answer is one of them).
+    // Adds count answers taken alike (answer is one of them); those without a time
+    // from a square to a press (withheld, false starts) are left out.
     void Add(const Answer& answer, int count = 1);
 
 private:

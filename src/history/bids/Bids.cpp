@@ -194,8 +194,7 @@ std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::s
         }
         Run& run = runs[found->second];
         run.answers.push_back(&row.answer);
-        if (row.session.id > 0 && row.answer.rawMs >= 0 && row.answer.verdict != Verdict::Withheld &&
-            row.answer.verdict != Verdict::FalseStart)
+        if (row.session.id > 0)
             run.timing.Add(row.answer);
     }
     std::map<char, int> numbers;
