@@ -193,11 +193,13 @@ TEST(History, TheMeasuredTimeIsKeptAsFinelyAsItsMomentsWereStamped)
         std::int64_t onsetShiftUs;                 // of the onset said, from the answer's own
         int resolutionUs;
         bool fine;
+        bool laterKey = false;  // another key went down before the result was drawn
     } rows[] = {
         {"both moments fine", 437, 0, 1, true},
         {"the onset of an earlier square", 437, -3'000'000, 1, false},
         {"whole milliseconds at one end", 0, 0, 1000, true},
         {"nothing said finely", std::nullopt, 0, 1, false},
+        {"a later key before the result was drawn", 437, 0, 1, true, true},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -217,7 +219,11 @@ TEST(History, TheMeasuredTimeIsKeptAsFinelyAsItsMomentsWereStamped)
                                                    row.resolutionUs};
         }
         s.Wait(static_cast<unsigned>(measured));
-        s.Press(key::S);
+        s.sim.Deliver([&] {
+            s.view.OnKeyDown(key::S, 1, 0);
+            if (row.laterKey)  // its moment, 40 ms on, is the latest the clock knows
+                s.sim.fineMoments->pressUs += 40'000;
+        });
         ASSERT_TRUE(s.Shows("250 ms REACTION."));
         const auto stored = StoredAnswers(path);
         ASSERT_EQ(stored.size(), 1u);

@@ -177,6 +177,9 @@ private:
     // The history: an attempt has ended and its result is still to be drawn (and
     // logged), and the counted times of the running series.
     bool m_bAnswerToLog = false;
+    // The square's onset and the press, finely, as the clock said when the press was
+    // timed: the result is kept after it is drawn, when another key may have come.
+    std::optional<Clock::FineMoments> m_stopMoments;
     std::vector<int> m_seriesTimes;
     struct LoggedAnswer {
         history::Answer answer;

@@ -788,6 +788,7 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
     ASSERT_TRUE(log) << "the history";
     int kept = 0, presented = 0, fine = 0, fractions = 0, refreshed = 0, guessed = 0, onWeston = 0;
+    std::string coarse;  // the answers not timed finely, to say why
     log->ForEachAnswer([&](const history::StoredAnswer& row) {
         ++kept;
         onWeston += row.session.id == 1 && row.session.desktop == "Wayland" && row.session.compositor == "weston";
@@ -796,6 +797,9 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
         // weston stamps both moments finely: its presentation feedback and its
         // stamps of key events (the input-timestamps protocol).
         fine += row.answer.resolutionUs == 1;
+        if (row.answer.resolutionUs != 1)
+            coarse += " answer " + std::to_string(kept) + ": " + std::to_string(row.answer.rawMs) + " ms, " +
+                      std::to_string(row.answer.rawUs) + " us, press from " + row.answer.stampSource + ";";
         fractions += row.answer.rawUs % 1000 != 0;
         // Its feedback gives the output's refresh, and on its X11 back end none of
         // the flags that would claim vertical sync or a hardware clock: a guess.
@@ -807,7 +811,7 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     EXPECT_EQ(guessed, 10);
     EXPECT_EQ(kept, 10);
     EXPECT_EQ(presented, 10);
-    EXPECT_EQ(fine, 10) << "answers timed to the microsecond at both ends";
+    EXPECT_EQ(fine, 10) << "answers timed to the microsecond at both ends;" << coarse;
     EXPECT_GT(fractions, 0) << "fractions of a millisecond";
     EXPECT_EQ(onWeston, 10) << "the session's desktop and compositor";
     history::Summary summary;

@@ -192,6 +192,7 @@ void CVeskView::StopTiming()
     CVeskDoc& doc = GetDocument();
     doc.m_bTiming = false;
     doc.m_dwStopTick = m_platform.clock.GetTickCount();
+    m_stopMoments = m_platform.clock.LatestMoments();
     // Unsigned difference: a wrap of the tick counter in between still gives the time.
     doc.m_nReaction = static_cast<int>(doc.m_dwStopTick - doc.m_dwStartTick);
     if (doc.m_nReaction >= 12)
@@ -298,6 +299,7 @@ void CVeskView::ResetState(std::string_view scope)
     if (big || scope == "time") {
         doc.m_dwStartTick = 0;
         doc.m_dwStopTick = 0;
+        m_stopMoments.reset();
         doc.m_nReaction = 0;
     }
     if (big || scope == "results") {

@@ -90,7 +90,7 @@ void CVeskView::LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord
         answer.rawUs = answer.rawMs * 1000LL;
         // Finer where the system stamped both moments finely, and only where that
         // agrees with the milliseconds (the two moments belong to this answer).
-        const auto fine = m_platform.clock.LatestMoments();
+        const auto& fine = m_stopMoments;
         if (fine && answer.verdict != history::Verdict::Withheld) {
             const std::int64_t us = fine->pressUs - fine->onsetUs;
             if (us >= 0 && us > answer.rawUs - 1000 - fine->resolutionUs && us < answer.rawUs + 1000 + fine->resolutionUs) {
