@@ -1,4 +1,5 @@
 // The history of answers in a real SQLite database in the test's scratch folder.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -41,7 +42,11 @@ struct Connection {
     explicit Connection(const std::string& sql, const std::string& path = kDatabaseName)
     {
         sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            ADD_FAILURE() << "preparing the database: " << (error ? error : "?");
+            sqlite3_free(error);
+        }
     }
     ~Connection() { sqlite3_close(db); }
     sqlite3* db = nullptr;
@@ -704,10 +709,13 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
     write();
     check();
     // As the first schema left it: no counts.
-    Connection("DROP INDEX answer_by_session; ALTER TABLE answer DROP COLUMN session; DROP TABLE session;"
+    Connection("DROP TRIGGER answer_counted; DROP TABLE answer_count;"
+               "DROP INDEX answer_by_series; ALTER TABLE answer DROP COLUMN series; DROP TABLE setting;"
+               "ALTER TABLE series DROP COLUMN session; ALTER TABLE series DROP COLUMN excluded;"
+               "DROP INDEX answer_by_session; ALTER TABLE answer DROP COLUMN session; DROP TABLE session;"
                "ALTER TABLE answer DROP COLUMN raw_us; ALTER TABLE answer DROP COLUMN stamp_resolution_us;"
                "ALTER TABLE answer DROP COLUMN refresh_us; ALTER TABLE answer DROP COLUMN presentation_flags;"
-               "DROP TRIGGER answer_counted; DROP TABLE answer_count; PRAGMA user_version=1;");
+               "PRAGMA user_version=1;");
     check();
 }
 
@@ -809,4 +817,130 @@ TEST(History, ABidsExportWritesOnlyANewOrEmptyFolder)
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.find("partial") != std::string::npos; }),
               0) << "nothing half-written left behind";
+}
+
+// A series knows its session and an answer its series, also in a history kept
+// before they did; an excluded session or series is kept, read back with its mark,
+// and left out of the counts and the charts until the mark is taken away.
+TEST(History, AnExcludedSessionOrSeriesIsKeptButNotCounted)
+{
+    const std::int64_t t0 = 1'796'911'402'123;
+    std::int64_t t = t0;
+    auto play = [&](SqliteHistory& log, int series, bool falseStartAfter) {
+        for (int s = 0; s < series; ++s) {
+            Series done;
+            done.mode = 'a';
+            for (int i = 0; i < 10; ++i) {
+                Answer a;
+                a.shownMs = a.rawMs = 250 + i;
+                a.utcMillis = ++t;
+                done.times.push_back(a.shownMs);
+                done.utcMillis = a.utcMillis;
+                Summarize(done);
+                ASSERT_EQ(log.Add(a, i == 9 ? &done : nullptr), Problem::None);
+            }
+        }
+        if (falseStartAfter) {
+            Answer a;
+            a.verdict = Verdict::FalseStart;
+            a.utcMillis = ++t;
+            ASSERT_EQ(log.Add(a, nullptr), Problem::None);
+        }
+    };
+    Problem problem;
+    {
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        log->BeginSession({0, "X11", ""});
+        play(*log, 2, true);  // series 1 and 2, then a false start of no series yet
+    }
+    {
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        log->BeginSession({0, "X11", "picom"});
+        play(*log, 1, false);  // series 3, in session 2
+    }
+    auto seriesOf = [] {
+        std::vector<std::int64_t> ids;
+        for (const StoredAnswer& row : StoredAnswers())
+            ids.push_back(row.series);
+        return ids;
+    };
+    std::vector<std::int64_t> expected(10, 1);
+    expected.insert(expected.end(), 10, 2);
+    expected.push_back(0);
+    expected.insert(expected.end(), 10, 3);
+    EXPECT_EQ(seriesOf(), expected);
+    EXPECT_EQ(Scalar("SELECT group_concat(session) FROM series"), "1,1,2");
+
+    // As the history was kept before: no series linked, nothing excluded.
+    Connection("DROP TRIGGER answer_counted; DROP INDEX answer_by_series; ALTER TABLE answer DROP COLUMN series;"
+               "DROP TABLE setting; ALTER TABLE series DROP COLUMN session; ALTER TABLE series DROP COLUMN excluded;"
+               "ALTER TABLE session DROP COLUMN excluded;"
+               "CREATE TRIGGER answer_counted AFTER INSERT ON answer BEGIN"
+               "  INSERT INTO answer_count VALUES (new.mode, new.verdict, new.utc_ms / 86400000,"
+               "  coalesce(new.shown_ms / 10, -1), 1) ON CONFLICT DO UPDATE SET n = n + 1; END;"
+               "PRAGMA user_version=4;");
+    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    EXPECT_EQ(seriesOf(), expected) << "linked as the history is brought up to date";
+    EXPECT_EQ(Scalar("SELECT group_concat(session) FROM series"), "1,1,2");
+
+    using Unit = SqliteHistory::Unit;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Unit, std::int64_t>> excluded;
+        std::vector<int> seriesLeft;  // each series' first time: 250 for all, so by count
+        int answersLeft;
+        int excludedRead;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {1, 2, 3}, 31, 0},
+        {"the second series", {{Unit::Series, 2}}, {1, 3}, 21, 10},
+        {"the first session", {{Unit::Session, 1}}, {3}, 10, 21},
+        {"the second session", {{Unit::Session, 2}}, {1, 2}, 21, 10},
+        {"a series and the other session", {{Unit::Series, 1}, {Unit::Session, 2}}, {2}, 11, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [unit, id] : c.excluded)
+            ASSERT_EQ(log->Exclude(unit, id, true), Problem::None);
+        Summary summary;
+        ASSERT_TRUE(log->ReadSummary(t, &summary));
+        const ModeSummary& a = summary.modes[0];
+        EXPECT_EQ(a.averages.size(), c.seriesLeft.size());
+        EXPECT_EQ(a.answers, c.answersLeft);
+        int counted = 0;
+        for (const auto& [bucket, n] : a.histogramAll)
+            counted += n;
+        EXPECT_EQ(counted, 10 * static_cast<int>(c.seriesLeft.size()));
+        const auto rows = StoredAnswers();
+        EXPECT_EQ(rows.size(), 31u) << "kept all the same";
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const StoredAnswer& r) { return r.excluded; }),
+                  c.excludedRead);
+        int read = 0;
+        AnswerQuery counting;
+        counting.excludedToo = false;
+        log->ReadAnswers(counting, [&](const StoredAnswer&) { return ++read, true; });
+        EXPECT_EQ(read, c.answersLeft);
+        for (const auto& [unit, id] : c.excluded)
+            ASSERT_EQ(log->Exclude(unit, id, false), Problem::None);
+    }
+    EXPECT_EQ(log->Exclude(Unit::Series, 4, true), Problem::Other) << "no such series";
+    EXPECT_EQ(log->Exclude(Unit::Session, 3, true), Problem::Other) << "no such session";
+
+    // An answer kept in a session already excluded does not count either.
+    log->BeginSession({0, "X11", ""});
+    ASSERT_EQ(log->Exclude(Unit::Session, 1, true), Problem::None);
+    play(*log, 0, true);  // opens session 3
+    ASSERT_EQ(log->Exclude(Unit::Session, 3, true), Problem::None);
+    play(*log, 0, true);
+    Summary summary;
+    ASSERT_TRUE(log->ReadSummary(t, &summary));
+    EXPECT_EQ(summary.modes[0].answers, 10);
+
+    EXPECT_FALSE(log->Setting("participant"));
+    ASSERT_EQ(log->SetSetting("participant", "07"), Problem::None);
+    ASSERT_EQ(log->SetSetting("participant", "s12"), Problem::None);
+    EXPECT_EQ(log->Setting("participant"), "s12");
 }

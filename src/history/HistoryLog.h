@@ -47,6 +47,27 @@ struct StoredAnswer {
     std::int64_t id = 0;
     Answer answer;
     Session session;
+    std::int64_t series = 0;  // the series it was played in; 0: none ended after it
+    bool excluded = false;    // its session or series was marked as excluded
+};
+
+// Which answers to read: of one mode ('\0': every mode), of one session (0: any),
+// kept from fromMillis (UTC, inclusive) until toMillis (exclusive); excludedToo:
+// those of excluded sessions and series as well.
+struct AnswerQuery {
+    static constexpr std::int64_t kEver = INT64_MIN, kNever = INT64_MAX;
+    char mode = '\0';
+    std::int64_t session = 0;
+    std::int64_t fromMillis = kEver, toMillis = kNever;
+    bool excludedToo = true;
+};
+
+// A session as it was kept: when it began and whether it is excluded.
+struct KeptSession {
+    Session session;
+    std::int64_t utcMillis = 0;
+    int utcOffsetMinutes = 0;
+    bool excluded = false;
 };
 
 struct Series {

@@ -87,7 +87,33 @@ constexpr const char* kMigrations[] = {
     "  compositor TEXT NOT NULL);"
     "ALTER TABLE answer ADD COLUMN session INTEGER REFERENCES session (id);"
     "CREATE INDEX answer_by_session ON answer (session, mode);",
+    // 5: a session or a series marked as excluded (a cat on the keyboard) is kept and
+    // exported with its mark, and left out of the charts, the counts and the
+    // measures. A series knows its session, and an answer the series it was played
+    // in: the answers of its mode and session since the series before it (those kept
+    // before are linked so too). Settings of the history (the participant's label).
+    "ALTER TABLE session ADD COLUMN excluded INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE series ADD COLUMN session INTEGER REFERENCES session (id);"
+    "ALTER TABLE series ADD COLUMN excluded INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE answer ADD COLUMN series INTEGER REFERENCES series (id);"
+    "UPDATE series SET session = (SELECT a.session FROM answer a WHERE a.mode = series.mode AND "
+    "  a.verdict = 'reaction' AND a.utc_ms = series.utc_ms ORDER BY a.id DESC LIMIT 1);"
+    "UPDATE answer SET series = (SELECT s.id FROM series s WHERE s.mode = answer.mode AND "
+    "  s.session IS answer.session AND s.utc_ms >= answer.utc_ms ORDER BY s.utc_ms, s.id LIMIT 1);"
+    "CREATE INDEX answer_by_series ON answer (series);"
+    "DROP TRIGGER answer_counted;"
+    "CREATE TRIGGER answer_counted AFTER INSERT ON answer"
+    "  WHEN coalesce((SELECT excluded FROM session WHERE id = new.session), 0) = 0 BEGIN"
+    "  INSERT INTO answer_count VALUES (new.mode, new.verdict, new.utc_ms / 86400000,"
+    "                                   coalesce(new.shown_ms / 10, -1), 1)"
+    "  ON CONFLICT DO UPDATE SET n = n + 1;"
+    "END;"
+    "CREATE TABLE setting (name TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;",
 };
+
+// A series that counts: neither it nor its session is excluded.
+constexpr const char* kSeriesCounts =
+    "series.excluded = 0 AND coalesce((SELECT excluded FROM session WHERE id = series.session), 0) = 0";
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 // A prepared statement, finalized when it goes.
@@ -412,7 +438,7 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
     if (series) {
         Statement insert(m_db,
                          "INSERT INTO series (utc_ms, utc_offset_min, mode, times, average, median, sd, best, "
-                         "session_record, total_record) VALUES (?,?,?,?,?,?,?,?,?,?)");
+                         "session_record, total_record, session) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
         if (insert.Prepared() != SQLITE_OK)
             return Fail(insert.Prepared());
         insert.Bind(1, series->utcMillis);
@@ -425,7 +451,23 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
         insert.Bind(8, std::int64_t{series->best});
         insert.Bind(9, std::int64_t{series->sessionRecord});
         insert.Bind(10, std::int64_t{series->totalRecord});
+        if (session > 0)
+            insert.Bind(11, session);
+        else
+            sqlite3_bind_null(*insert, 11);
         if (int code = insert.Step(); code != SQLITE_DONE)
+            return Fail(code);
+        // Its answers: those of its mode and session since the series before it.
+        Statement link(m_db, "UPDATE answer SET series = ? WHERE session IS ? AND mode = ? AND series IS NULL");
+        if (link.Prepared() != SQLITE_OK)
+            return Fail(link.Prepared());
+        link.Bind(1, std::int64_t{sqlite3_last_insert_rowid(m_db)});
+        if (session > 0)
+            link.Bind(2, session);
+        else
+            sqlite3_bind_null(*link, 2);
+        link.Bind(3, ModeText(series->mode));
+        if (int code = link.Step(); code != SQLITE_DONE)
             return Fail(code);
     }
     if (int code = Exec(m_db, "COMMIT"); code != SQLITE_OK)
@@ -448,7 +490,9 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
         ModeSummary& mode = summary->modes[m];
         const std::string letter = ModeText(static_cast<char>('a' + m));
         {
-            Statement q(m_db, "SELECT utc_ms, average FROM series WHERE mode = ? ORDER BY utc_ms, id");
+            const std::string sql =
+                std::string("SELECT utc_ms, average FROM series WHERE mode = ? AND ") + kSeriesCounts + " ORDER BY utc_ms, id";
+            Statement q(m_db, sql.c_str());
             if (q.Prepared() != SQLITE_OK)
                 return false;
             q.Bind(1, letter);
@@ -485,9 +529,10 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
             mode.answers = static_cast<int>(q.Int(0));
         }
         {
-            Statement q(m_db,
-                        "SELECT utc_ms, utc_offset_min, times, average, median, sd, best, session_record, "
-                        "total_record FROM series WHERE mode = ? ORDER BY utc_ms DESC, id DESC LIMIT 1");
+            const std::string sql = std::string("SELECT utc_ms, utc_offset_min, times, average, median, sd, best, "
+                                                "session_record, total_record FROM series WHERE mode = ? AND ") +
+                                    kSeriesCounts + " ORDER BY utc_ms DESC, id DESC LIMIT 1";
+            Statement q(m_db, sql.c_str());
             q.Bind(1, letter);
             const int code = q.Step();
             if (code == SQLITE_ROW) {
@@ -571,13 +616,38 @@ bool SqliteHistory::ReadTiming(const std::string& mode, std::optional<TimingTall
 
 bool SqliteHistory::ForEachAnswer(const std::function<bool(const StoredAnswer&)>& each)
 {
-    Statement q(m_db,
-                "SELECT a.id, a.utc_ms, a.utc_offset_min, a.mode, a.colour, a.verdict, a.shown_ms, a.raw_ms, "
-                "a.wait_ms, a.language, a.display_time, a.stamp_source, a.raw_us, a.stamp_resolution_us, "
-                "a.refresh_us, a.presentation_flags, s.id, s.desktop, s.compositor "
-                "FROM answer a LEFT JOIN session s ON s.id = a.session ORDER BY a.id");
+    return ReadAnswers({}, each);
+}
+
+bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bool(const StoredAnswer&)>& each)
+{
+    std::string sql =
+        "SELECT a.id, a.utc_ms, a.utc_offset_min, a.mode, a.colour, a.verdict, a.shown_ms, a.raw_ms, "
+        "a.wait_ms, a.language, a.display_time, a.stamp_source, a.raw_us, a.stamp_resolution_us, "
+        "a.refresh_us, a.presentation_flags, s.id, s.desktop, s.compositor, a.series, "
+        "coalesce(s.excluded, 0) OR coalesce(r.excluded, 0) "
+        "FROM answer a LEFT JOIN session s ON s.id = a.session LEFT JOIN series r ON r.id = a.series "
+        "WHERE 1";
+    if (query.mode)
+        sql += " AND a.mode = ?1";
+    if (query.session)
+        sql += " AND a.session = ?2";
+    if (query.fromMillis != AnswerQuery::kEver)
+        sql += " AND a.utc_ms >= ?3";
+    if (query.toMillis != AnswerQuery::kNever)
+        sql += " AND a.utc_ms < ?4";
+    if (!query.excludedToo)
+        sql += " AND coalesce(s.excluded, 0) = 0 AND coalesce(r.excluded, 0) = 0";
+    sql += " ORDER BY a.id";
+    Statement q(m_db, sql.c_str());
     if (q.Prepared() != SQLITE_OK)
         return false;
+    if (query.mode)
+        q.Bind(1, ModeText(query.mode));
+    if (query.session)
+        q.Bind(2, query.session);
+    q.Bind(3, query.fromMillis);
+    q.Bind(4, query.toMillis);
     int code;
     while ((code = q.Step()) == SQLITE_ROW) {
         StoredAnswer row;
@@ -603,10 +673,105 @@ bool SqliteHistory::ForEachAnswer(const std::function<bool(const StoredAnswer&)>
         a.refreshUs = std::max(0, q.IntOr(14, 0));
         a.presentationFlags = q.Text(15);
         row.session = {q.IntOr(16, 0), q.Text(17), q.Text(18)};
+        row.series = q.IntOr(19, 0);
+        row.excluded = q.Int(20) != 0;
         if (!each(row))
             return true;
     }
     return code == SQLITE_DONE;
+}
+
+bool SqliteHistory::ReadSessions(std::vector<KeptSession>* sessions)
+{
+    sessions->clear();
+    Statement q(m_db, "SELECT id, utc_ms, utc_offset_min, desktop, compositor, excluded FROM session ORDER BY id");
+    if (q.Prepared() != SQLITE_OK)
+        return false;
+    int code;
+    while ((code = q.Step()) == SQLITE_ROW) {
+        KeptSession s;
+        s.session = {q.Int(0), q.Text(3), q.Text(4)};
+        s.utcMillis = q.Int(1);
+        s.utcOffsetMinutes = static_cast<int>(q.Int(2));
+        s.excluded = q.Int(5) != 0;
+        sessions->push_back(std::move(s));
+    }
+    return code == SQLITE_DONE;
+}
+
+bool SqliteHistory::LatestSessions(char mode, int count, std::vector<std::int64_t>* ids)
+{
+    ids->clear();
+    Statement q(m_db,
+                "SELECT DISTINCT a.session FROM answer a INDEXED BY answer_by_session JOIN session s ON s.id = a.session "
+                "WHERE a.session IS NOT NULL AND a.mode = ? AND s.excluded = 0 ORDER BY a.session DESC LIMIT ?");
+    if (q.Prepared() != SQLITE_OK)
+        return false;
+    q.Bind(1, ModeText(mode));
+    q.Bind(2, std::int64_t{count});
+    int code;
+    while ((code = q.Step()) == SQLITE_ROW)
+        ids->push_back(q.Int(0));
+    return code == SQLITE_DONE;
+}
+
+Problem SqliteHistory::Exclude(Unit unit, std::int64_t id, bool excluded)
+{
+    if (m_stopped != Problem::None)
+        return m_stopped;
+    if (int code = Exec(m_db, "BEGIN IMMEDIATE"); code != SQLITE_OK)
+        return ProblemOf(code);
+    auto fail = [this](int code) {
+        Exec(m_db, "ROLLBACK");
+        return ProblemOf(code);
+    };
+    {
+        Statement mark(m_db, unit == Unit::Session ? "UPDATE session SET excluded = ? WHERE id = ?"
+                                                   : "UPDATE series SET excluded = ? WHERE id = ?");
+        if (mark.Prepared() != SQLITE_OK)
+            return fail(mark.Prepared());
+        mark.Bind(1, std::int64_t{excluded});
+        mark.Bind(2, id);
+        if (int code = mark.Step(); code != SQLITE_DONE)
+            return fail(code);
+        if (sqlite3_changes(m_db) == 0) {
+            Exec(m_db, "ROLLBACK");
+            return Problem::Other;  // no such session or series
+        }
+    }
+    // The counts the histograms are drawn from, made again without the excluded.
+    const int code = Exec(m_db,
+                          "DELETE FROM answer_count;"
+                          "INSERT INTO answer_count SELECT a.mode, a.verdict, a.utc_ms / 86400000, "
+                          "  coalesce(a.shown_ms / 10, -1), count(*) FROM answer a "
+                          "  LEFT JOIN session s ON s.id = a.session LEFT JOIN series r ON r.id = a.series "
+                          "  WHERE coalesce(s.excluded, 0) = 0 AND coalesce(r.excluded, 0) = 0 GROUP BY 1, 2, 3, 4;");
+    if (code != SQLITE_OK)
+        return fail(code);
+    if (int c = Exec(m_db, "COMMIT"); c != SQLITE_OK)
+        return fail(c);
+    return Problem::None;
+}
+
+std::optional<std::string> SqliteHistory::Setting(const std::string& name)
+{
+    Statement q(m_db, "SELECT value FROM setting WHERE name = ?");
+    if (q.Prepared() != SQLITE_OK)
+        return std::nullopt;
+    q.Bind(1, name);
+    if (q.Step() != SQLITE_ROW)
+        return std::nullopt;
+    return q.Text(0);
+}
+
+Problem SqliteHistory::SetSetting(const std::string& name, const std::string& value)
+{
+    Statement q(m_db, "INSERT INTO setting VALUES (?, ?) ON CONFLICT DO UPDATE SET value = excluded.value");
+    if (q.Prepared() != SQLITE_OK)
+        return ProblemOf(q.Prepared());
+    q.Bind(1, name);
+    q.Bind(2, value);
+    return ProblemOf(q.Step());
 }
 
 std::unique_ptr<SqliteHistory> StartHistory(const std::string& path, CVeskDoc& doc)

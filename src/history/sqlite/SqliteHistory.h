@@ -21,7 +21,7 @@ namespace history {
 // The database's name, in the folder the records are kept in.
 constexpr const char* kDatabaseName = "kbr_dorin.db";
 // The schema this build writes; a database of a later one is left alone.
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 class SqliteHistory : public Log {
 public:
@@ -42,6 +42,21 @@ public:
     bool ReadSummary(std::int64_t nowMillis, Summary* summary);
     // Every answer, oldest first, until each returns false; false when reading failed.
     bool ForEachAnswer(const std::function<bool(const StoredAnswer&)>& each);
+    // The answers query picks, oldest first, the same way.
+    bool ReadAnswers(const AnswerQuery& query, const std::function<bool(const StoredAnswer&)>& each);
+    // Every session kept, oldest first.
+    bool ReadSessions(std::vector<KeptSession>* sessions);
+    // The latest count sessions (not excluded) with answers in mode, latest first.
+    bool LatestSessions(char mode, int count, std::vector<std::int64_t>* ids);
+
+    // Marks a session or a series as excluded, or takes the mark away: it is kept
+    // and exported with it, and left out of the charts, the counts and the measures.
+    // Other: there is no such session or series.
+    enum class Unit { Session, Series };
+    Problem Exclude(Unit unit, std::int64_t id, bool excluded);
+    // A setting kept with the history (none where it was never set).
+    std::optional<std::string> Setting(const std::string& name);
+    Problem SetSetting(const std::string& name, const std::string& value);
 
 private:
     explicit SqliteHistory(sqlite3* db) : m_db(db) {}
