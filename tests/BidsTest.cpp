@@ -45,7 +45,7 @@ std::map<std::string, std::string> Files(const std::vector<bids::File>& files)
 
 TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
 {
-    const std::vector<StoredAnswer> answers = {
+    std::vector<StoredAnswer> answers = {
         Row(1, 0, 'a', "black", Verdict::Reaction, 251'000),       // kept before sessions were
         Row(2, 1, 'a', "black", Verdict::Reaction, 250'437),
         Row(3, 1, 'a', "", Verdict::FalseStart, -1),
@@ -53,6 +53,8 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
         Row(5, 2, 'a', "black", Verdict::Reaction, 301'000),
         Row(6, 2, 'b', "red", Verdict::Reaction, 333'333),
     };
+    answers[1].series = 7;  // its first series in the run
+    answers[2].excluded = true;
     const auto files = Files(bids::Dataset(answers, "01", "2.8.0"));
     std::vector<std::string> names;
     for (const auto& [path, text] : files)
@@ -75,10 +77,10 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
     std::getline(table, second);
     EXPECT_FALSE(std::getline(table, more));
     EXPECT_EQ(header, "trial\tutc\tstimulus\tverdict\tresponse_time\tshown_time\twait_time\tstamp_resolution\t"
-                      "onset_method\tpress_stamp\trefresh_interval\tpresentation_flags\tlanguage");
+                      "onset_method\tpress_stamp\trefresh_interval\tpresentation_flags\tlanguage\tseries\texcluded");
     EXPECT_EQ(first, "1\t2026-12-10T14:03:30.123Z\tblack\treaction\t0.250437\t0.244\t2.345\t0.000001\t"
-                     "x11-property\tevent\tn/a\tn/a\tE");
-    EXPECT_EQ(second, "2\t2026-12-10T14:03:34.123Z\tn/a\tfalse start\tn/a\tn/a\t2.345\tn/a\tnone\tnone\tn/a\tn/a\tE");
+                     "x11-property\tevent\tn/a\tn/a\tE\t1\t0");
+    EXPECT_EQ(second, "2\t2026-12-10T14:03:34.123Z\tn/a\tfalse start\tn/a\tn/a\t2.345\tn/a\tnone\tnone\tn/a\tn/a\tE\tn/a\t1");
     // Each run says how its times were taken, and warns where they are guesses.
     const std::string& picom = files.at("sub-01/beh/sub-01_task-simple_run-3_beh.json");
     EXPECT_NE(picom.find("\"Compositor\": \"picom\""), std::string::npos) << picom;

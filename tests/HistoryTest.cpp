@@ -549,10 +549,10 @@ TEST(History, ExportedCsvReadsBackAsStored)
     std::getline(lines, first);
     EXPECT_EQ(header, "id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
                       "stamp_source,raw_us,stamp_resolution_us,refresh_us,presentation_flags,session,desktop,"
-                      "compositor");
+                      "compositor,series,excluded");
     EXPECT_EQ(first, "1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,C,yellow,reaction,245,251,2345,L,"
-                     "x11-property,event,250437,1,16667,vsync+hw_clock,,,");
-    EXPECT_NE(csv.find("source\",event,,,,,1,Wayland,\"weston, \"\"nested\"\"\"\n"), std::string::npos)
+                     "x11-property,event,250437,1,16667,vsync+hw_clock,,,,,0");
+    EXPECT_NE(csv.find("source\",event,,,,,1,Wayland,\"weston, \"\"nested\"\"\",,0\n"), std::string::npos)
         << "a false start: nothing measured; the session's first answer";
     EXPECT_NE(csv.find(",251000,1000,16667,vsync+hw_clock,1,Wayland,"), std::string::npos) << "whole milliseconds";
     EXPECT_NE(csv.find(",2026-12-10T10:33:26.123-03:30,A,,false start,,,2345,"), std::string::npos);
@@ -578,11 +578,33 @@ TEST(History, ExportedCsvReadsBackAsStored)
         EXPECT_EQ(read[i].session.id, i == 0 ? 0 : 1);
         EXPECT_EQ(read[i].session.compositor, i == 0 ? "" : "weston, \"nested\"");
     }
+    // An excluded session is exported with its mark, and read back so.
+    ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Session, 1, true), Problem::None);
+    ASSERT_EQ(ExportCsv(kDatabaseName, "out.csv", &error), 3) << error;
+    std::istringstream marked(ReadWholeFile("out.csv"));
+    read.clear();
+    ASSERT_TRUE(ReadCsv(marked, &read));
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_FALSE(read[0].excluded);
+    EXPECT_TRUE(read[1].excluded);
+    EXPECT_TRUE(read[2].excluded);
+    EXPECT_EQ(CsvRow(read[2]), CsvRow(StoredAnswers()[2]));
+    // One made before series could be excluded: none is.
+    std::istringstream withoutExclusion(
+        "id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,stamp_source,raw_us,"
+        "stamp_resolution_us,refresh_us,presentation_flags,session,desktop,compositor\n1,2026-12-10T14:03:22.123Z,"
+        "2026-12-10T16:03:22.123+02:00,C,yellow,reaction,245,251,2345,L,x11-property,event,250437,1,16667,vsync,4,"
+        "X11,\n");
+    std::vector<StoredAnswer> old;
+    ASSERT_TRUE(ReadCsv(withoutExclusion, &old));
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0].session.id, 4);
+    EXPECT_FALSE(old[0].excluded);
     // An export made before the microseconds were kept reads as whole milliseconds.
     std::istringstream earlier("id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
                                "stamp_source\n1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,C,yellow,"
                                "reaction,245,251,2345,L,x11-property,event\n");
-    std::vector<StoredAnswer> old;
+    old.clear();
     ASSERT_TRUE(ReadCsv(earlier, &old));
     ASSERT_EQ(old.size(), 1u);
     EXPECT_EQ(old[0].answer.rawUs, 251'000);

@@ -10,11 +10,14 @@ namespace {
 constexpr const char* kColumns[] = {"id",      "utc",        "local_time", "mode",    "colour",
                                     "verdict", "shown_ms",   "raw_ms",     "wait_ms", "language",
                                     "display_time", "stamp_source", "raw_us", "stamp_resolution_us",
-                                    "refresh_us", "presentation_flags", "session", "desktop", "compositor"};
+                                    "refresh_us", "presentation_flags", "session", "desktop", "compositor",
+                                    "series", "excluded"};
 constexpr std::size_t kColumnCount = std::size(kColumns);
-// Exports made before sessions were kept end at presentation_flags; those made
-// before the microseconds were, at stamp_source.
-constexpr std::size_t kColumnCountWithoutSessions = kColumnCount - 3;
+// Exports made before series could be excluded end at compositor; those made
+// before sessions were kept, at presentation_flags; those made before the
+// microseconds were, at stamp_source.
+constexpr std::size_t kColumnCountWithoutExclusion = kColumnCount - 2;
+constexpr std::size_t kColumnCountWithoutSessions = kColumnCountWithoutExclusion - 3;
 constexpr std::size_t kColumnCountInMilliseconds = kColumnCountWithoutSessions - 4;
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
@@ -193,6 +196,8 @@ std::string CsvRow(const StoredAnswer& row)
         row.session.id > 0 ? std::to_string(row.session.id) : std::string(),
         row.session.desktop,
         row.session.compositor,
+        row.series > 0 ? std::to_string(row.series) : std::string(),
+        row.excluded ? "1" : "0",
     };
     std::string line;
     for (const auto& field : fields)
@@ -204,8 +209,8 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
 {
     std::vector<std::string> fields;
     if (!ReadRecord(in, &fields) ||
-        (fields.size() != kColumnCount && fields.size() != kColumnCountWithoutSessions &&
-         fields.size() != kColumnCountInMilliseconds))
+        (fields.size() != kColumnCount && fields.size() != kColumnCountWithoutExclusion &&
+         fields.size() != kColumnCountWithoutSessions && fields.size() != kColumnCountInMilliseconds))
         return false;
     const std::size_t columns = fields.size();
     for (std::size_t i = 0; i < columns; ++i)
@@ -249,11 +254,17 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
             a.refreshUs = static_cast<int>(refresh);
             a.presentationFlags = fields[15];
         }
-        if (columns == kColumnCount) {
+        if (columns >= kColumnCountWithoutExclusion) {
             if (!fields[16].empty() && (!ToInt(fields[16], &row.session.id) || row.session.id < 1))
                 return false;
             row.session.desktop = fields[17];
             row.session.compositor = fields[18];
+        }
+        if (columns == kColumnCount) {
+            if ((!fields[19].empty() && (!ToInt(fields[19], &row.series) || row.series < 1)) ||
+                (fields[20] != "0" && fields[20] != "1"))
+                return false;
+            row.excluded = fields[20] == "1";
         }
         rows->push_back(std::move(row));
     }

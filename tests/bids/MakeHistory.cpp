@@ -1,6 +1,7 @@
 // Writes a known history (kbr_dorin.db in the working folder) for the BIDS export's
 // check by the BIDS validator: three runs of the program on different desktops,
-// every mode, every verdict, times as finely as each desktop stamps them.
+// every mode, every verdict, times as finely as each desktop stamps them; a series
+// in each run, and the second run excluded.
 #include <cstdio>
 
 #include "history/sqlite/SqliteHistory.h"
@@ -17,7 +18,7 @@ int main()
     }
     std::int64_t utc = 1'796'911'402'123;  // 2026-12-10T14:03:22.123Z
     auto add = [&](char mode, const char* colour, Verdict verdict, int rawUs, const char* onset, int resolutionUs,
-                   const char* flags) {
+                   const char* flags, Series* series = nullptr) {
         Answer a;
         a.utcMillis = utc += 3500;
         a.utcOffsetMinutes = 60;
@@ -33,7 +34,12 @@ int main()
         a.stampSource = verdict == Verdict::FalseStart ? "none" : verdict == Verdict::Withheld ? "timer" : "event";
         a.refreshUs = resolutionUs == 1 ? 16'667 : 0;
         a.presentationFlags = flags;
-        return log->Add(a, nullptr) == Problem::None;
+        if (series) {
+            series->times.push_back(a.shownMs);
+            series->utcMillis = a.utcMillis;
+            Summarize(*series);
+        }
+        return log->Add(a, series && series->times.size() == 10 ? series : nullptr) == Problem::None;
     };
     bool ok = true;
     const struct {
@@ -46,8 +52,10 @@ int main()
                 {{0, "X11", "Mutter (Muffin)"}, "wm-drawn", 1000, ""}};
     for (const auto& run : runs) {
         log->BeginSession(run.session);
+        Series series;
         for (int i = 0; i < 10; ++i)
-            ok = ok && add('a', "black", Verdict::Reaction, 240'000 + i * 7'391, run.onset, run.resolutionUs, run.flags);
+            ok = ok && add('a', "black", Verdict::Reaction, 240'000 + i * 7'391, run.onset, run.resolutionUs, run.flags,
+                           &series);
         ok = ok && add('a', "", Verdict::FalseStart, -1, "none", 1000, "");
         ok = ok && add('b', "red", Verdict::Reaction, 330'125, run.onset, run.resolutionUs, run.flags);
         ok = ok && add('b', "green", Verdict::Withheld, -1, "drawn", 1000, "");
@@ -55,6 +63,7 @@ int main()
         ok = ok && add('c', "yellow", Verdict::Reaction, 402'777, run.onset, run.resolutionUs, run.flags);
         ok = ok && add('c', "blue", Verdict::Mistake, 388'000, run.onset, run.resolutionUs, run.flags);
     }
+    ok = ok && log->Exclude(SqliteHistory::Unit::Session, 2, true) == Problem::None;
     if (!ok) {
         std::fprintf(stderr, "bids_fixture: an answer was not kept\n");
         return 1;

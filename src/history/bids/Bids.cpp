@@ -70,10 +70,12 @@ const char* TaskDescription(char mode)
 const char* kColumns[] = {"trial",          "utc",          "stimulus",        "verdict",
                           "response_time",  "shown_time",   "wait_time",       "stamp_resolution",
                           "onset_method",   "press_stamp",  "refresh_interval", "presentation_flags",
-                          "language"};
+                          "language",       "series",       "excluded"};
 
-std::string Row(int trial, const Answer& a)
+// series: the series' number in its run, 0 for answers that ended no series.
+std::string Row(int trial, const StoredAnswer& row, int series)
 {
+    const Answer& a = row.answer;
     const bool timed = a.rawUs >= 0;
     const std::string fields[] = {
         std::to_string(trial),
@@ -89,6 +91,8 @@ std::string Row(int trial, const Answer& a)
         a.refreshUs > 0 ? Seconds(a.refreshUs, 6) : kNone,
         Field(a.presentationFlags),
         std::string(1, a.language),
+        series > 0 ? std::to_string(series) : kNone,
+        row.excluded ? "1" : "0",
     };
     std::string line;
     for (const auto& f : fields)
@@ -129,7 +133,9 @@ std::string Sidecar(char mode, const Session& session, const TimingTally& timing
   "press_stamp": {"LongName": "Where the press's moment came from", "Description": "event: the event's own time; event-converted: a compositor's clock taken over to the monotonic one; raw-input, message-time: Windows; square: a stamp before the square; handler: no usable stamp, the moment it was handled; timer: a withheld answer; none."},
   "refresh_interval": {"LongName": "Display refresh interval", "Description": "As the desktop said it; n/a where it said nothing.", "Units": "s"},
   "presentation_flags": {"LongName": "Presentation flags", "Description": "On Wayland, what the compositor claimed of the presentation: vsync, hw_clock, hw_completion, zero_copy joined by +; n/a: none of them, or not Wayland."},
-  "language": {"LongName": "Language of the program", "Levels": {"E": "English", "R": "Russian in Latin letters", "L": "Lithuanian", "T": "Lithuanian in Latin letters"}}
+  "language": {"LongName": "Language of the program", "Levels": {"E": "English", "R": "Russian in Latin letters", "L": "Lithuanian", "T": "Lithuanian in Latin letters"}},
+  "series": {"LongName": "Series", "Description": "The series of ten answers this answer belongs to, numbered from 1 in this run; n/a: the run ended before its series did."},
+  "excluded": {"LongName": "Excluded", "Description": "Marked in the program's history as not to be counted (its series or its run was spoilt), and left out of its charts and measures; kept here so that nothing is lost.", "Levels": {"0": "counted", "1": "excluded"}}
 }
 )";
     return json;
@@ -179,7 +185,7 @@ std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::s
     struct Run {
         char mode;
         Session session;
-        std::vector<const Answer*> answers;
+        std::vector<const StoredAnswer*> answers;
         TimingTally timing;
     };
     std::vector<Run> runs;
@@ -193,7 +199,7 @@ std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::s
             runs.back().timing.session = row.session;
         }
         Run& run = runs[found->second];
-        run.answers.push_back(&row.answer);
+        run.answers.push_back(&row);
         if (row.session.id > 0)
             run.timing.Add(row.answer);
     }
@@ -206,8 +212,11 @@ std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::s
             table += (table.empty() ? "" : "\t") + std::string(column);
         table += "\n";
         int trial = 0;
-        for (const Answer* a : run.answers)
-            table += Row(++trial, *a);
+        std::map<std::int64_t, int> series;  // id -> number in the run
+        for (const StoredAnswer* row : run.answers) {
+            const int number = row->series > 0 ? series.emplace(row->series, static_cast<int>(series.size()) + 1).first->second : 0;
+            table += Row(++trial, *row, number);
+        }
         files.push_back({subject + "/beh/" + name + "_beh.tsv", table});
         files.push_back({subject + "/beh/" + name + "_beh.json", Sidecar(run.mode, run.session, run.timing)});
     }
