@@ -45,6 +45,8 @@ TEST(Measures, TheTimesSpreadAndTheirOutliersAreCountedAsByHand)
     EXPECT_EQ(m.times.anticipations, 1);
     EXPECT_EQ(m.times.slow, 1) << "500 ms or slower";
     EXPECT_EQ(m.falseStarts, 1);
+    EXPECT_EQ(m.answers, 7) << "of mode A";
+    EXPECT_EQ(m.errors, 1) << "the false start";
     // Fractions of a millisecond are kept where they were stamped.
     EXPECT_DOUBLE_EQ(Measure('a', {Of('a', "black", Verdict::Reaction, 250.437)}).times.median, 250.437);
     EXPECT_EQ(Measure('c', answers).times.count, 0) << "nothing of mode C";
@@ -60,6 +62,7 @@ TEST(Measures, GoNoGoCountsEachKindOfErrorAndItsSensitivity)
         Of('b', "green", Verdict::Withheld, -1),  Of('b', "green", Verdict::Withheld, -1),
         Of('b', "green", Verdict::Withheld, -1),
     };
+    EXPECT_EQ(Measure('b', answers).errors, 1) << "the commission";
     const GoNoGo g = Measure('b', answers).goNoGo;
     EXPECT_EQ(g.hits, 3);
     EXPECT_EQ(g.omissions, 0);
@@ -83,6 +86,7 @@ TEST(Measures, ChoiceTasksSayAccuracyTimesByHandAndInverseEfficiency)
         Of('c', "blue", Verdict::Reaction, 350),   Of('c', "yellow", Verdict::Mistake, 280),
         Of('c', "blue", Verdict::Mistake, 290),
     };
+    EXPECT_EQ(Measure('c', answers).errors, 2);
     const Choice c = Measure('c', answers).choice;
     EXPECT_EQ(c.correct, 3);
     EXPECT_EQ(c.errors, 2);

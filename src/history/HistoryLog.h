@@ -49,6 +49,7 @@ struct StoredAnswer {
     Session session;
     std::int64_t series = 0;  // the series it was played in; 0: none ended after it
     bool excluded = false;    // its session or series was marked as excluded
+    bool seriesExcluded = false;  // its series itself was
 };
 
 // Which answers to read: of one mode ('\0': every mode), of one session (0: any),

@@ -100,6 +100,7 @@ Measures Measure(char mode, const std::vector<Answer>& answers)
     for (const Answer& a : answers) {
         if (a.mode != mode)
             continue;
+        ++m.answers;
         if (a.verdict == Verdict::FalseStart) {
             ++m.falseStarts;
             continue;
@@ -136,6 +137,7 @@ Measures Measure(char mode, const std::vector<Answer>& answers)
         }
     }
     m.times = MeasureTimes(reactions);
+    m.errors = m.falseStarts + m.goNoGo.commissions + m.goNoGo.omissions + m.choice.errors;
     if (mode == 'b') {
         GoNoGo& g = m.goNoGo;
         const int go = g.hits + g.omissions, noGo = g.commissions + g.correctRejections;

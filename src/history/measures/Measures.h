@@ -62,6 +62,10 @@ struct Choice {
 
 struct Measures {
     char mode = 'a';
+    int answers = 0;  // every answer of the mode, whatever its verdict
+    // False starts, and the mode's errors: B's commissions and omissions, C's
+    // answers with the wrong hand.
+    int errors = 0;
     TimeMeasures times;  // every answer with a measured time that counted (reactions)
     int falseStarts = 0;
     GoNoGo goNoGo;  // mode B only

@@ -625,7 +625,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         "SELECT a.id, a.utc_ms, a.utc_offset_min, a.mode, a.colour, a.verdict, a.shown_ms, a.raw_ms, "
         "a.wait_ms, a.language, a.display_time, a.stamp_source, a.raw_us, a.stamp_resolution_us, "
         "a.refresh_us, a.presentation_flags, s.id, s.desktop, s.compositor, a.series, "
-        "coalesce(s.excluded, 0) OR coalesce(r.excluded, 0) "
+        "coalesce(s.excluded, 0) OR coalesce(r.excluded, 0), coalesce(r.excluded, 0) "
         "FROM answer a LEFT JOIN session s ON s.id = a.session LEFT JOIN series r ON r.id = a.series "
         "WHERE 1";
     if (query.mode)
@@ -675,6 +675,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         row.session = {q.IntOr(16, 0), q.Text(17), q.Text(18)};
         row.series = q.IntOr(19, 0);
         row.excluded = q.Int(20) != 0;
+        row.seriesExcluded = q.Int(21) != 0;
         if (!each(row))
             return true;
     }

@@ -1,0 +1,61 @@
+// The measures of a period as the History window lists them: each measure's name,
+// its value in the period and in the period before, in the window's language; and
+// one sentence that says whether the user improved ("faster by 12 ms, fewer
+// mistakes"). The periods: the last session, the last 7 and 30 days, all time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/measures/Measures.h"
+#include "text/Language.h"
+
+namespace history {
+class SqliteHistory;
+}
+
+namespace history::measures {
+
+enum class Period { LastSession, LastWeek, LastMonth, AllTime };
+constexpr int kPeriods = 4;
+
+// The answers of a mode in a period and in the one before it, excluded ones left
+// out: the latest session with answers of the mode and the one before it; the 7 or
+// 30 days up to nowMillis and as many days before them; all time (nothing before).
+struct PeriodAnswers {
+    std::vector<Answer> now, before;
+    bool hasBefore = false;  // there is a period before to compare with
+};
+bool ReadPeriod(SqliteHistory& log, char mode, Period period, std::int64_t nowMillis, PeriodAnswers* answers);
+
+struct TableRow {
+    std::string name, value, before;  // before: empty where there is nothing to compare
+};
+struct Table {
+    std::vector<TableRow> rows;
+    std::string comparison;  // the sentence; says so where there is nothing to compare
+};
+
+// The rows of the mode's measures (now.mode), and the comparison with before (null:
+// no period before).
+Table MakeTable(const Measures& now, const Measures* before, char language);
+// "Against the period before: faster by 12 ms, fewer mistakes."
+std::string Compare(const Measures& now, const Measures& before, char language);
+// The median time the mode is judged by: A's reactions, B's hits, C's correct answers.
+const TimeMeasures& JudgedTimes(const Measures& m);
+
+namespace text {
+constexpr LangText kPeriod[kPeriods] = {
+    {"Last session", "Poslednjaja sessija", "Paskutinė sesija", "Paskutine sesija"},
+    {"Last 7 days", "Poslednie 7 dnej", "Paskutinės 7 dienos", "Paskutines 7 dienos"},
+    {"Last 30 days", "Poslednie 30 dnej", "Paskutinės 30 dienų", "Paskutines 30 dienu"},
+    {"All time", "Za vse vremja", "Per visą laiką", "Per visa laika"}};
+constexpr LangText kMeasureColumn = {"Measure", "Pokazatel'", "Rodiklis", "Rodiklis"};
+constexpr LangText kNowColumn = {"This period", "Etot period", "Šis laikotarpis", "Sis laikotarpis"};
+constexpr LangText kBeforeColumn = {"Period before", "Predqduscij period", "Ankstesnis laikotarpis",
+                                    "Ankstesnis laikotarpis"};
+}  // namespace text
+
+}  // namespace history::measures

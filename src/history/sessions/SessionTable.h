@@ -1,0 +1,57 @@
+// The sessions as the History window lists them: a row per run of the program and
+// mode played in it (its date, series, median and errors, whether it is excluded),
+// and a session's answers, each a row of texts in the window's language.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "history/HistoryLog.h"
+#include "text/Language.h"
+
+namespace history {
+class SqliteHistory;
+}
+
+namespace history::sessions {
+
+struct SessionRow {
+    std::int64_t session = 0;  // 0: the answers kept before sessions were
+    char mode = 'a';
+    std::int64_t utcMillis = 0;  // its first answer of the mode
+    int utcOffsetMinutes = 0;
+    int answers = 0, series = 0;  // series: those ended in it
+    int errors = 0;               // false starts and the mode's errors
+    double median = -1;           // of the times the mode is judged by; -1: none
+    bool excluded = false;        // the session is excluded
+    int excludedSeries = 0;       // of its series, those excluded one by one
+};
+
+// Every session and mode, latest first; series excluded one by one are left out of
+// the median and the errors (an excluded session's own figures are shown as they are).
+bool ReadSessions(SqliteHistory& log, std::vector<SessionRow>* rows);
+
+// The row's cells: date and time (local then), mode, series, median, errors, mark.
+std::vector<std::string> Cells(const SessionRow& row, char language);
+// An answer's cells: time of day, square, verdict, time shown, time measured, series, mark.
+std::vector<std::string> AnswerCells(const StoredAnswer& row, char language);
+
+namespace text {
+constexpr LangText kSessionColumns[7] = {
+    {"Date", "Data", "Data", "Data"},          {"Mode", "Rejqm", "Režimas", "Rezimas"},
+    {"Series", "Serii", "Serijos", "Serijos"}, {"Median", "Mediana", "Mediana", "Mediana"},
+    {"Errors", "Oshibki", "Klaidos", "Klaidos"}, {"Answers", "Otvetq", "Atsakymai", "Atsakymai"},
+    {"Excluded", "Iskljuceno", "Neįskaityta", "Neiskaityta"}};
+constexpr LangText kAnswerColumns[7] = {
+    {"Time", "Vremja", "Laikas", "Laikas"},       {"Square", "Kvadrat", "Kvadratas", "Kvadratas"},
+    {"Verdict", "Itog", "Įvertinimas", "Ivertinimas"}, {"Shown, ms", "Pokazano, ms", "Rodyta, ms", "Rodyta, ms"},
+    {"Measured, ms", "Izmereno, ms", "Išmatuota, ms", "Ismatuota, ms"}, {"Series", "Serija", "Serija", "Serija"},
+    {"Excluded", "Iskljuceno", "Neįskaityta", "Neiskaityta"}};
+constexpr LangText kExcludedSession = {"session", "sessija", "sesija", "sesija"};
+constexpr LangText kExcludedSeries = {"series", "serija", "serija", "serija"};
+constexpr LangText kSomeSeries = {"%d series", "%d serij", "%d serijų", "%d seriju"};
+constexpr LangText kBeforeSessions = {"before sessions", "do sessij", "iki sesijų", "iki sesiju"};
+}  // namespace text
+
+}  // namespace history::sessions
