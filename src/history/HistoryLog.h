@@ -52,11 +52,13 @@ struct StoredAnswer {
     bool seriesExcluded = false;  // its series itself was
 };
 
-// Which answers to read: of one mode ('\0': every mode), of one session (0: any),
+// Which answers to read: of one mode ('\0': every mode), of one session (0: any;
+// kNoSession: none),
 // kept from fromMillis (UTC, inclusive) until toMillis (exclusive); excludedToo:
 // those of excluded sessions and series as well.
 struct AnswerQuery {
     static constexpr std::int64_t kEver = INT64_MIN, kNever = INT64_MAX;
+    static constexpr std::int64_t kNoSession = -1;  // as session: those kept before sessions were
     char mode = '\0';
     std::int64_t session = 0;
     std::int64_t fromMillis = kEver, toMillis = kNever;

@@ -145,6 +145,42 @@ constexpr LangText kReplace = {"%s exists already. Replace it?", "%s uzhe est'. 
                                "%s jau yra. Pakeisti jį?", "%s jau yra. Pakeisti ji?"};
 constexpr LangText kReplaceYes = {"&Replace", "&Zamenit'", "&Pakeisti", "&Pakeisti"};
 constexpr LangText kReplaceNo = {"&Cancel", "&Otmena", "&Atšaukti", "&Atsaukti"};
+// The window's pages.
+constexpr LangText kChartsPage = {"Charts", "Grafiki", "Grafikai", "Grafikai"};
+constexpr LangText kMeasuresPage = {"Measures", "Pokazateli", "Rodikliai", "Rodikliai"};
+constexpr LangText kSessionsPage = {"Sessions", "Sessii", "Sesijos", "Sesijos"};
+constexpr LangText kPeriodLabel = {"&Period:", "Pe&riod:", "&Laikotarpis:", "&Laikotarpis:"};
+constexpr LangText kSessionAnswers = {"Answers of the session:", "Otvetq sessii:", "Sesijos atsakymai:",
+                                      "Sesijos atsakymai:"};
+constexpr LangText kExcludeSession = {"Exclude sess&ion", "Iskljucit' sess&iju", "Neįskaityti sesij&os",
+                                      "Neiskaityti sesij&os"};
+constexpr LangText kIncludeSession = {"Include sess&ion", "Ucitqvat' sess&iju", "Įskaityti sesij&ą",
+                                      "Iskaityti sesij&a"};
+constexpr LangText kExcludeSeries = {"Exclude se&ries", "Iskljucit' seri&ju", "Neįskaityti seri&jos",
+                                     "Neiskaityti seri&jos"};
+constexpr LangText kIncludeSeries = {"Include se&ries", "Ucitqvat' seri&ju", "Įskaityti seri&ją",
+                                     "Iskaityti seri&ja"};
+constexpr LangText kExcludeFailed = {"Could not mark it: the history is in use or cannot be written.",
+                                     "Ne udalos' otmetit': istorija zanjata ili ne zapisqvaetsja.",
+                                     "Nepavyko pažymėti: istorija užimta arba neįrašoma.",
+                                     "Nepavyko pazymeti: istorija uzimta arba neirasoma."};
+constexpr LangText kBidsButton = {"Export BI&DS...", "Eksport BI&DS...", "Eksportuoti BI&DS...",
+                                  "Eksportuoti BI&DS..."};
+constexpr LangText kBidsFolder = {"Folder for the BIDS dataset", "Papka dlja nabora BIDS", "Aplankas BIDS rinkiniui",
+                                  "Aplankas BIDS rinkiniui"};
+// Asked once, the first time a BIDS dataset is written from the window.
+constexpr LangText kParticipantAsk = {"The participant's label in the dataset (letters and digits):",
+                                      "Metka uchastnika v nabore (bukvq i tsifrq):",
+                                      "Dalyvio žyma rinkinyje (raidės ir skaitmenys):",
+                                      "Dalyvio zyma rinkinyje (raides ir skaitmenys):"};
+constexpr LangText kParticipantTitle = {"Participant", "Uchastnik", "Dalyvis", "Dalyvis"};
+constexpr CountedText kBidsWritten = {
+    {"%d answer written to the BIDS dataset %s.", "%d atvet zapisan v nabor BIDS %s.",
+     "%d atsakymas įrašytas į BIDS rinkinį %s.", "%d atsakymas irasytas i BIDS rinkini %s."},
+    {"%d answers written to the BIDS dataset %s.", "%d atveta zapisano v nabor BIDS %s.",
+     "%d atsakymai įrašyti į BIDS rinkinį %s.", "%d atsakymai irasyti i BIDS rinkini %s."},
+    {"%d answers written to the BIDS dataset %s.", "%d atvetov zapisano v nabor BIDS %s.",
+     "%d atsakymų įrašyta į BIDS rinkinį %s.", "%d atsakymu irasyta i BIDS rinkini %s."}};
 constexpr LangText kExportFailed = {"Could not write %s.", "Ne udalos' zapisat' %s.", "Nepavyko įrašyti %s.",
                                     "Nepavyko irasyti %s."};
 }  // namespace text

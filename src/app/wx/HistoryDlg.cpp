@@ -9,6 +9,12 @@
 #include <numeric>
 
 #include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dirdlg.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/textdlg.h>
 #include <wx/dcbuffer.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
@@ -19,8 +25,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "history/bids/Bids.h"
+#include "history/measures/MeasuresTable.h"
 #include "platform/wx/Accessible.h"
 #include "platform/wx/WorkArea.h"
+#include "resources/Version.h"
 #include "text/Format.h"
 
 #ifdef __WXGTK__
@@ -76,6 +85,39 @@ void FitIntoArea(GtkWidget* widget, gpointer data)
     gtk_window_move(GTK_WINDOW(widget), area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 #endif
+
+std::int64_t NowMillis()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A list of rows whose texts are asked for as they are shown: a long history lists
+// as fast as a short one.
+class RowsList : public wxListCtrl {
+public:
+    RowsList(wxWindow* parent, int id, const WindowRequest& request, const LangText* columns, int count)
+        : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL)
+    {
+        for (int c = 0; c < count; ++c)
+            AppendColumn(Text(request, columns[c]), c == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);
+    }
+    // Lists count rows, whose cells text gives.
+    void Show(long count, std::function<std::string(long row, long column)> text)
+    {
+        m_text = std::move(text);
+        SetItemCount(count);
+        Refresh();
+    }
+    long Picked() const { return GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+
+private:
+    wxString OnGetItemText(long item, long column) const override
+    {
+        return m_text ? wxString::FromUTF8(m_text(item, column)) : wxString();
+    }
+    std::function<std::string(long, long)> m_text;
+};
 
 }  // namespace
 
@@ -257,44 +299,111 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     const auto started = std::chrono::steady_clock::now();
     Problem problem;
     if (const auto log = SqliteHistory::OpenForReading(databasePath, &problem))
-        m_readable = log->ReadSummary(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count(), &m_summary);
+        m_readable = log->ReadSummary(NowMillis(), &m_summary);
     else
         m_readable = problem == Problem::Other;  // never written: an empty history
     m_readMillis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 
-    const int mode = std::clamp(request.mode - 'a', 0, 2);
-    m_chart = new HistoryChart(this, request);
-    std::error_code ignored;
-    m_chart->SetFolder(wxString::FromUTF8(std::filesystem::absolute(databasePath, ignored).parent_path().string()));
-    m_chart->ShowMode(m_readable ? &m_summary.modes[mode] : nullptr, mode);
+    m_mode = std::clamp(request.mode - 'a', 0, 2);
+    // The modes first: they come first in the order of the Tab key, and have it when
+    // the window opens.
     auto* modes = new wxBoxSizer(wxHORIZONTAL);
     for (int m = 0; m < 3; ++m) {
         auto* button = new wxRadioButton(this, kIdModeA + m, Text(request, text::kModeButton[m]), wxDefaultPosition,
                                          wxDefaultSize, m == 0 ? wxRB_GROUP : 0);
-        button->SetValue(m == mode);
+        button->SetValue(m == m_mode);
         button->Enable(m_readable);  // a history that cannot be read has no modes to switch
-        button->Bind(wxEVT_RADIOBUTTON, [this, m](wxCommandEvent&) {
-            m_chart->ShowMode(m_readable ? &m_summary.modes[m] : nullptr, m);
-        });
+        button->Bind(wxEVT_RADIOBUTTON, [this, m](wxCommandEvent&) { ShowMode(m); });
         modes->Add(button, 0, wxRIGHT, 16);
     }
+
+    m_pages = new wxNotebook(this, kIdPages);
+    m_chart = new HistoryChart(m_pages, request);
+    std::error_code ignored;
+    m_chart->SetFolder(wxString::FromUTF8(std::filesystem::absolute(databasePath, ignored).parent_path().string()));
+    m_chart->ShowMode(m_readable ? &m_summary.modes[m_mode] : nullptr, m_mode);
+    m_pages->AddPage(m_chart, Text(request, text::kChartsPage));
+
+    // The measures of a period, against the period before it.
+    auto* measuresPage = new wxPanel(m_pages);
+    m_period = new wxChoice(measuresPage, kIdPeriod);
+    for (const LangText& period : measures::text::kPeriod)
+        m_period->Append(Text(request, period));
+    m_period->SetSelection(0);
+    m_period->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ShowMeasures(); });
+    static const LangText kMeasureColumns[] = {measures::text::kMeasureColumn, measures::text::kNowColumn,
+                                               measures::text::kBeforeColumn};
+    m_measures = new RowsList(measuresPage, kIdMeasures, request, kMeasureColumns, 3);
+    m_comparison = new wxStaticText(measuresPage, kIdComparison, wxString());
+    auto* periodRow = new wxBoxSizer(wxHORIZONTAL);
+    periodRow->Add(new wxStaticText(measuresPage, wxID_ANY, Text(request, text::kPeriodLabel)), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    periodRow->Add(m_period, 0);
+    auto* measuresSizer = new wxBoxSizer(wxVERTICAL);
+    measuresSizer->Add(periodRow, 0, wxALL, 8);
+    measuresSizer->Add(m_comparison, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 8);
+    measuresSizer->Add(m_measures, 1, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 8);
+    measuresPage->SetSizer(measuresSizer);
+    m_pages->AddPage(measuresPage, Text(request, text::kMeasuresPage));
+
+    // The sessions, a session's answers, and their marks.
+    auto* sessionsPage = new wxPanel(m_pages);
+    m_sessions = new RowsList(sessionsPage, kIdSessions, request, sessions::text::kSessionColumns, 7);
+    m_answers = new RowsList(sessionsPage, kIdAnswers, request, sessions::text::kAnswerColumns, 7);
+    m_sessions->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { ShowAnswers(); });
+    m_sessions->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { ShowAnswers(); });
+    auto seriesPicked = [this](wxListEvent&) {
+        const long at = static_cast<RowsList*>(m_answers)->Picked();
+        const bool series = at >= 0 && m_answerRows[static_cast<std::size_t>(at)].series > 0;
+        m_excludeSeries->Enable(series);
+        m_excludeSeries->SetLabel(Text(m_request, series && m_answerRows[static_cast<std::size_t>(at)].seriesExcluded
+                                                      ? text::kIncludeSeries
+                                                      : text::kExcludeSeries));
+    };
+    m_answers->Bind(wxEVT_LIST_ITEM_SELECTED, seriesPicked);
+    m_answers->Bind(wxEVT_LIST_ITEM_DESELECTED, seriesPicked);
+    m_excludeSession = new wxButton(sessionsPage, kIdExcludeSession, Text(request, text::kExcludeSession));
+    m_excludeSeries = new wxButton(sessionsPage, kIdExcludeSeries, Text(request, text::kExcludeSeries));
+    m_excludeSession->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExclude(true); });
+    m_excludeSeries->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExclude(false); });
+    auto* marks = new wxBoxSizer(wxHORIZONTAL);
+    marks->Add(m_excludeSession, 0, wxRIGHT, 6);
+    marks->Add(m_excludeSeries, 0);
+    auto* sessionsSizer = new wxBoxSizer(wxVERTICAL);
+    sessionsSizer->Add(m_sessions, 3, wxALL | wxEXPAND, 8);
+    sessionsSizer->Add(new wxStaticText(sessionsPage, wxID_ANY, Text(request, text::kSessionAnswers)), 0,
+                       wxLEFT | wxRIGHT, 8);
+    sessionsSizer->Add(m_answers, 2, wxALL | wxEXPAND, 8);
+    sessionsSizer->Add(marks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    sessionsPage->SetSizer(sessionsSizer);
+    m_pages->AddPage(sessionsPage, Text(request, text::kSessionsPage));
+    measuresPage->Enable(m_readable);
+    sessionsPage->Enable(m_readable);
 
     m_status = new wxStaticText(this, kIdStatus, wxString(), wxDefaultPosition, wxDefaultSize,
                                 wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
     auto* exportButton = new wxButton(this, kIdExport, Text(request, text::kExportButton));
     exportButton->Bind(wxEVT_BUTTON, &CHistoryDlg::OnExport, this);
     exportButton->Enable(m_readable);
+    auto* bidsButton = new wxButton(this, kIdBids, Text(request, text::kBidsButton));
+    bidsButton->Bind(wxEVT_BUTTON, &CHistoryDlg::OnExportBids, this);
+    bidsButton->Enable(m_readable);
     auto* close = new wxButton(this, wxID_CANCEL, Text(request, text::kCloseButton));
     SetEscapeId(wxID_CANCEL);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(m_status, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
     buttons->Add(exportButton, 0, wxRIGHT, 6);
+    buttons->Add(bidsButton, 0, wxRIGHT, 6);
     buttons->Add(close, 0);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(modes, 0, wxALL, 10);
-    top->Add(m_chart, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    top->Add(m_pages, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    if (m_readable) {
+        ShowMeasures();
+        ShowSessions();
+    }
     // Laid out from its texts as measured at the desktop's text size, and never
     // larger than the screen's work area: on a small screen the chart gives up room
     // down to the size its texts need.
@@ -320,6 +429,178 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     placed.SetLeft(std::clamp(placed.GetLeft(), area.GetLeft(), std::max(area.GetLeft(), area.GetRight() - placed.width + 1)));
     placed.SetTop(std::clamp(placed.GetTop(), area.GetTop(), std::max(area.GetTop(), area.GetBottom() - placed.height + 1)));
     Move(placed.GetPosition());
+    // The keyboard starts on the mode shown (the notebook would give it to its page).
+    if (m_readable)
+        FindWindow(kIdModeA + m_mode)->SetFocus();
+}
+
+void CHistoryDlg::Say(const wxString& text)
+{
+    m_status->SetLabel(text);
+}
+
+void CHistoryDlg::ShowMode(int mode)
+{
+    m_mode = mode;
+    m_chart->ShowMode(m_readable ? &m_summary.modes[mode] : nullptr, mode);
+    if (m_readable) {
+        ShowMeasures();
+        ShowSessions();
+    }
+}
+
+void CHistoryDlg::Reload()
+{
+    Problem problem;
+    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+        m_readable = log->ReadSummary(NowMillis(), &m_summary);
+    const int selected = m_chart->Selected();
+    ShowMode(m_mode);
+    if (selected >= 0)
+        m_chart->Select(selected);
+}
+
+void CHistoryDlg::ShowMeasures()
+{
+    const char mode = static_cast<char>('a' + m_mode);
+    Problem problem;
+    measures::PeriodAnswers answers;
+    const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem);
+    if (log)
+        measures::ReadPeriod(*log, mode, static_cast<measures::Period>(m_period->GetSelection()), NowMillis(),
+                             &answers);
+    const measures::Measures now = measures::Measure(mode, answers.now);
+    const measures::Measures before = measures::Measure(mode, answers.before);
+    const measures::Table table = measures::MakeTable(now, answers.hasBefore ? &before : nullptr, m_request.language);
+    auto rows = std::make_shared<std::vector<measures::TableRow>>(table.rows);
+    static_cast<RowsList*>(m_measures)->Show(static_cast<long>(rows->size()), [rows](long row, long column) {
+        const measures::TableRow& r = (*rows)[static_cast<std::size_t>(row)];
+        return column == 0 ? r.name : column == 1 ? r.value : r.before;
+    });
+    for (int c = 0; c < 3; ++c)
+        m_measures->SetColumnWidth(c, c == 0 ? m_measures->GetCharWidth() * 40 : m_measures->GetCharWidth() * 18);
+    m_comparison->SetLabel(wxString::FromUTF8(table.comparison));
+    m_comparison->Wrap(std::max(200, m_pages->GetClientSize().x - 24));
+}
+
+void CHistoryDlg::ShowSessions()
+{
+    const char mode = static_cast<char>('a' + m_mode);
+    const long picked = static_cast<RowsList*>(m_sessions)->Picked();
+    const std::int64_t pickedSession =
+        picked >= 0 && picked < static_cast<long>(m_sessionRows.size()) ? m_sessionRows[static_cast<std::size_t>(picked)].session
+                                                                          : -2;
+    std::vector<sessions::SessionRow> all;
+    Problem problem;
+    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+        sessions::ReadSessions(*log, &all);
+    m_sessionRows.clear();
+    for (auto& row : all)
+        if (row.mode == mode)
+            m_sessionRows.push_back(std::move(row));
+    auto* list = static_cast<RowsList*>(m_sessions);
+    list->Show(static_cast<long>(m_sessionRows.size()), [this](long row, long column) {
+        return sessions::Cells(m_sessionRows[static_cast<std::size_t>(row)], m_request.language)[static_cast<std::size_t>(column)];
+    });
+    for (int c = 0; c < 7; ++c)
+        list->SetColumnWidth(c, list->GetCharWidth() * (c == 0 ? 18 : c == 6 ? 12 : 9));
+    long again = -1;
+    for (std::size_t i = 0; i < m_sessionRows.size(); ++i)
+        if (m_sessionRows[i].session == pickedSession)
+            again = static_cast<long>(i);
+    if (picked >= 0)
+        list->SetItemState(picked, 0, wxLIST_STATE_SELECTED);
+    if (again < 0 && !m_sessionRows.empty())
+        again = 0;  // the latest
+    if (again >= 0) {
+        list->SetItemState(again, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        list->EnsureVisible(again);
+    }
+    ShowAnswers();
+}
+
+void CHistoryDlg::ShowAnswers()
+{
+    const long picked = static_cast<RowsList*>(m_sessions)->Picked();
+    const long answerPicked = static_cast<RowsList*>(m_answers)->Picked();
+    const std::int64_t pickedSeries = answerPicked >= 0 && answerPicked < static_cast<long>(m_answerRows.size())
+                                          ? m_answerRows[static_cast<std::size_t>(answerPicked)].series
+                                          : 0;
+    m_answerRows.clear();
+    if (picked >= 0 && picked < static_cast<long>(m_sessionRows.size())) {
+        const sessions::SessionRow& row = m_sessionRows[static_cast<std::size_t>(picked)];
+        AnswerQuery query;
+        query.mode = row.mode;
+        query.session = row.session > 0 ? row.session : AnswerQuery::kNoSession;
+        Problem problem;
+        if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+            log->ReadAnswers(query, [this](const StoredAnswer& a) {
+                m_answerRows.push_back(a);
+                return true;
+            });
+        m_excludeSession->Enable(row.session > 0);
+        m_excludeSession->SetLabel(Text(m_request, row.excluded ? text::kIncludeSession : text::kExcludeSession));
+    } else {
+        m_excludeSession->Enable(false);
+    }
+    auto* list = static_cast<RowsList*>(m_answers);
+    if (answerPicked >= 0)
+        list->SetItemState(answerPicked, 0, wxLIST_STATE_SELECTED);
+    list->Show(static_cast<long>(m_answerRows.size()), [this](long row, long column) {
+        return sessions::AnswerCells(m_answerRows[static_cast<std::size_t>(row)], m_request.language)[static_cast<std::size_t>(column)];
+    });
+    for (int c = 0; c < 7; ++c)
+        list->SetColumnWidth(c, list->GetCharWidth() * (c == 2 ? 16 : c == 6 ? 12 : 10));
+    // The answer picked before stays picked, by its series, where it is still listed.
+    long again = -1;
+    for (std::size_t i = 0; i < m_answerRows.size() && pickedSeries > 0; ++i)
+        if (m_answerRows[i].series == pickedSeries) {
+            again = static_cast<long>(i);
+            break;
+        }
+    if (again >= 0 && again == answerPicked)
+        list->SetItemState(again, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    const long now = list->Picked();
+    const bool series = now >= 0 && m_answerRows[static_cast<std::size_t>(now)].series > 0;
+    m_excludeSeries->Enable(series);
+    m_excludeSeries->SetLabel(Text(m_request, series && m_answerRows[static_cast<std::size_t>(now)].seriesExcluded
+                                                  ? text::kIncludeSeries
+                                                  : text::kExcludeSeries));
+}
+
+void CHistoryDlg::OnExclude(bool session)
+{
+    SqliteHistory::Unit unit = SqliteHistory::Unit::Session;
+    std::int64_t id = 0;
+    bool excluded = false;
+    if (session) {
+        const long picked = static_cast<RowsList*>(m_sessions)->Picked();
+        if (picked < 0)
+            return;
+        const sessions::SessionRow& row = m_sessionRows[static_cast<std::size_t>(picked)];
+        id = row.session;
+        excluded = !row.excluded;
+    } else {
+        const long picked = static_cast<RowsList*>(m_answers)->Picked();
+        if (picked < 0)
+            return;
+        const StoredAnswer& row = m_answerRows[static_cast<std::size_t>(picked)];
+        unit = SqliteHistory::Unit::Series;
+        id = row.series;
+        excluded = !row.seriesExcluded;
+    }
+    if (id <= 0)
+        return;
+    Problem problem;
+    const auto log = SqliteHistory::OpenForWriting(m_databasePath, &problem);
+    if (!log || log->Exclude(unit, id, excluded) != Problem::None) {
+        Say(Text(m_request, text::kExcludeFailed));
+        return;
+    }
+    Say(wxString());
+    Reload();
 }
 
 bool CHistoryDlg::ExportTo(const std::string& path)
@@ -335,6 +616,50 @@ bool CHistoryDlg::ExportTo(const std::string& path)
     m_status->SetLabel(
         wxString::Format(wxString::FromUTF8(ChooseText(m_request.language, text::kExported, rows)), rows, file));
     return true;
+}
+
+bool CHistoryDlg::ExportBidsTo(const std::string& folder)
+{
+    std::string error;
+    const int rows = ExportBids(m_databasePath, folder, std::string(), KBR_VERSION, &error);
+    const wxString name = wxString::FromUTF8(folder);
+    if (rows < 0) {
+        Say(wxString::Format(Text(m_request, text::kExportFailed), name) + " " + wxString::FromUTF8(error));
+        return false;
+    }
+    Say(wxString::Format(wxString::FromUTF8(ChooseText(m_request.language, text::kBidsWritten, rows)), rows, name));
+    return true;
+}
+
+void CHistoryDlg::OnExportBids(wxCommandEvent&)
+{
+    // The participant's label is asked once and kept with the history.
+    Problem problem;
+    {
+        const auto log = SqliteHistory::OpenForWriting(m_databasePath, &problem);
+        if (log && !log->Setting(kParticipantSetting)) {
+            wxString label = "01";
+            for (;;) {
+                wxTextEntryDialog ask(this, Text(m_request, text::kParticipantAsk), Text(m_request, text::kParticipantTitle),
+                                      label);
+                if (ask.ShowModal() != wxID_OK)
+                    return;
+                label = ask.GetValue().Strip(wxString::both);
+                if (bids::IsLabel(label.utf8_string()))
+                    break;
+            }
+            log->SetSetting(kParticipantSetting, label.utf8_string());
+        }
+    }
+    wxDirDialog ask(this, Text(m_request, text::kBidsFolder), wxString(), wxDD_DEFAULT_STYLE);
+    if (ask.ShowModal() != wxID_OK)
+        return;
+    // A folder with files in it gets the dataset in a new folder of its own.
+    std::filesystem::path folder = ask.GetPath().utf8_string();
+    std::error_code code;
+    if (std::filesystem::is_directory(folder, code) && !std::filesystem::is_empty(folder, code))
+        folder /= "kbr_dorin-bids";
+    ExportBidsTo(folder.string());
 }
 
 void CHistoryDlg::OnExport(wxCommandEvent&)

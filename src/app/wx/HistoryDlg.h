@@ -13,8 +13,14 @@
 
 #include "history/HistoryWindow.h"
 #include "history/chart/ChartModel.h"
+#include "history/sessions/SessionTable.h"
 #include "history/sqlite/SqliteHistory.h"
 
+class wxButton;
+class wxChoice;
+class wxListCtrl;
+class wxListEvent;
+class wxNotebook;
 class wxStaticText;
 
 namespace history {
@@ -62,9 +68,26 @@ private:
     std::function<void(const std::string&)> m_onDescribed;
 };
 
+// The window: the mode chosen above three pages, the charts, the measures of a
+// period against the period before it, and the sessions, whose sessions and series
+// can be excluded (and counted again); the exports below.
 class CHistoryDlg : public wxDialog {
 public:
-    enum : int { kIdModeA = 1101, kIdChart = 1104, kIdExport = 1105, kIdStatus = 1106 };  // modes B, C: 1102, 1103
+    enum : int {
+        kIdModeA = 1101,  // modes B, C: 1102, 1103
+        kIdChart = 1104,
+        kIdExport = 1105,
+        kIdStatus = 1106,
+        kIdPages = 1107,
+        kIdPeriod = 1108,
+        kIdMeasures = 1109,
+        kIdComparison = 1110,
+        kIdSessions = 1111,
+        kIdAnswers = 1112,
+        kIdExcludeSession = 1113,
+        kIdExcludeSeries = 1114,
+        kIdBids = 1115,
+    };
 
     // Reads the history at databasePath (the time it took is kept for the benchmark).
     CHistoryDlg(wxWindow* parent, const WindowRequest& request, const std::string& databasePath);
@@ -74,17 +97,41 @@ public:
     double ReadMillis() const { return m_readMillis; }
     // Writes the CSV to path and says how it went in the window; false on failure.
     bool ExportTo(const std::string& path);
+    // Writes the BIDS dataset into folder (new or empty) with the participant's label
+    // kept with the history, and says how it went; false on failure.
+    bool ExportBidsTo(const std::string& folder);
 
 private:
     void OnExport(wxCommandEvent& event);
+    void OnExportBids(wxCommandEvent& event);
+    // Reads the history again (after a change of marks) and shows mode.
+    void Reload();
+    void ShowMode(int mode);
+    void ShowMeasures();
+    void ShowSessions();
+    void ShowAnswers();
+    void OnExclude(bool session);
+    // Says text in the status line below.
+    void Say(const wxString& text);
 
     WindowRequest m_request;
     std::string m_databasePath;
     Summary m_summary;
     bool m_readable = false;
     double m_readMillis = 0.0;
+    int m_mode = 0;
     HistoryChart* m_chart = nullptr;
+    wxNotebook* m_pages = nullptr;
+    wxChoice* m_period = nullptr;
+    wxListCtrl* m_measures = nullptr;
+    wxStaticText* m_comparison = nullptr;
+    wxListCtrl* m_sessions = nullptr;
+    wxListCtrl* m_answers = nullptr;
+    wxButton* m_excludeSession = nullptr;
+    wxButton* m_excludeSeries = nullptr;
     wxStaticText* m_status = nullptr;
+    std::vector<sessions::SessionRow> m_sessionRows;  // of the mode shown, as listed
+    std::vector<StoredAnswer> m_answerRows;           // of the session picked, as listed
 };
 
 }  // namespace history

@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "  --export-bids FOLDER       write every answer in kbr_dorin.db as a BIDS dataset\n"
     "                             into FOLDER, which must be new or empty\n"
     "  --participant LABEL        the participant's label in it (letters and digits;\n"
-    "                             01 unless given)\n";
+    "                             else the one given in the History window, else 01)\n";
 
 // Started from the desktop menu (its entry sets KBR_DORIN_DESKTOP), the program works
 // in the user's data folder, so its records files do not litter the home folder.
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
                 return 2;
             }
             if (argc == 3)
-                return ExportBids(argv[2], "01");
+                return ExportBids(argv[2], "");  // the label kept with the history, else 01
             if (argc == 5 && std::strcmp(argv[3], "--participant") == 0)
                 return ExportBids(argv[2], argv[4]);
             std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[3]);

@@ -630,7 +630,9 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         "WHERE 1";
     if (query.mode)
         sql += " AND a.mode = ?1";
-    if (query.session)
+    if (query.session == AnswerQuery::kNoSession)
+        sql += " AND a.session IS NULL";
+    else if (query.session)
         sql += " AND a.session = ?2";
     if (query.fromMillis != AnswerQuery::kEver)
         sql += " AND a.utc_ms >= ?3";
@@ -644,7 +646,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         return false;
     if (query.mode)
         q.Bind(1, ModeText(query.mode));
-    if (query.session)
+    if (query.session > 0)
         q.Bind(2, query.session);
     q.Bind(3, query.fromMillis);
     q.Bind(4, query.toMillis);
@@ -832,11 +834,11 @@ int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::
     return rows;
 }
 
-int ExportBids(const std::string& databasePath, const std::string& folderPath, const std::string& label,
+int ExportBids(const std::string& databasePath, const std::string& folderPath, std::string label,
                const std::string& version, std::string* error)
 {
     namespace fs = std::filesystem;
-    if (!bids::IsLabel(label)) {
+    if (!label.empty() && !bids::IsLabel(label)) {
         *error = "the participant label '" + label + "' is not letters and digits only";
         return -1;
     }
@@ -852,6 +854,12 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, c
     const auto log = SqliteHistory::OpenForReading(databasePath, &problem);
     if (!log) {
         *error = ProblemOfDatabase(databasePath, problem);
+        return -1;
+    }
+    if (label.empty())
+        label = log->Setting(kParticipantSetting).value_or("01");
+    if (!bids::IsLabel(label)) {
+        *error = "the participant label '" + label + "' kept with the history is not letters and digits only";
         return -1;
     }
     std::vector<StoredAnswer> answers;

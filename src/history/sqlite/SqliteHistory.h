@@ -81,11 +81,14 @@ std::unique_ptr<SqliteHistory> StartHistory(const std::string& path, CVeskDoc& d
 // only when it is whole; stopped, when given, is asked now and then whether to give up.
 int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::string* error,
               const std::function<bool()>& stopped = nullptr);
+// The setting that keeps the participant's label for the BIDS export.
+constexpr const char* kParticipantSetting = "participant";
 // Writes every answer of the database at databasePath as a BIDS dataset (see
 // bids/Bids.h) into the folder at folderPath, which must not exist yet or be empty;
 // the number of answers written, or -1 with what went wrong. The folder appears
-// only when it is whole.
-int ExportBids(const std::string& databasePath, const std::string& folderPath, const std::string& label,
+// only when it is whole. label: the participant's; empty: the one kept with the
+// history, else "01".
+int ExportBids(const std::string& databasePath, const std::string& folderPath, std::string label,
                const std::string& version, std::string* error);
 // Why the database at databasePath cannot be read, for a person: where it was
 // looked for when it is not there at all.
