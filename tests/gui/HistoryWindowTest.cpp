@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <wx/bookctrl.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -238,6 +241,117 @@ TEST_F(HistoryWindowUnderAManagerTest, TabReachesTheChartWhichTakesTheKeys)
     EXPECT_EQ(frameBefore, 0) << "no focus frame while another control has the focus";
     EXPECT_GT(frameAfter, 100) << "the focus frame, drawn once Tab reached the chart";
     std::printf("Tab reached the chart in %d presses; its focus frame: %d dots\n", tabs, frameAfter);
+}
+
+// The pages by the keys, a series excluded from the Sessions page by the pointer: it
+// leaves the chart and the measures, and is kept with its mark; counted again, it
+// comes back.
+TEST_F(HistoryWindowUnderAManagerTest, ASeriesExcludedOnTheSessionsPageLeavesTheChartAndTheMeasures)
+{
+    int answersListed = -1;
+    std::string seriesBefore, seriesExcluded, seriesAgain;  // what the chart says of them
+    std::string reactionsExcluded, comparison, excludedMark, buttonAfter;
+    long page = -1;
+    bool closed = false;
+    StartManager();
+    WaitFor([] { return false; }, 1500);
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        history::CHistoryDlg* dlg = OpenHistoryWindow();
+        if (!dlg)
+            return;
+        poll.Stop();
+        history::HistoryChart& chart = dlg->Chart();
+        WaitFor([&] { return chart.AveragePoints().size() == 3; }, 5000);
+        WaitFor([&] { return dlg->IsActive() && wxWindow::FindFocus() != nullptr; }, 5000);
+        // The chart's own words: "Series: 3, from ..."; it is not drawn while another
+        // page is shown.
+        auto seriesSaid = [&] { return chart.Description().substr(0, chart.Description().find(',')); };
+        seriesBefore = seriesSaid();
+        auto* pages = dynamic_cast<wxBookCtrlBase*>(dlg->FindWindow(history::CHistoryDlg::kIdPages));
+        auto* answers = dynamic_cast<wxListCtrl*>(dlg->FindWindow(history::CHistoryDlg::kIdAnswers));
+        auto* measures = dynamic_cast<wxListCtrl*>(dlg->FindWindow(history::CHistoryDlg::kIdMeasures));
+        wxWindow* excludeSeries = dlg->FindWindow(history::CHistoryDlg::kIdExcludeSeries);
+        // Tab from the mode to the pages' tabs, then Right twice: the Sessions page.
+        Type(WXK_TAB);
+        Type(WXK_RIGHT);
+        Type(WXK_RIGHT);
+        WaitFor([&] { return pages->GetSelection() == 2; }, 3000);
+        page = pages->GetSelection();
+        if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
+            wxExecute(wxString::Format("import -window root %s/history-sessions.png", shot), wxEXEC_SYNC);
+        // The latest session is picked; its first answer, by a click: the first series.
+        answersListed = answers->GetItemCount();
+        wxRect row;
+        answers->GetItemRect(0, row);
+        sim.MouseMove(answers->ClientToScreen(row.GetPosition() + wxPoint(row.width / 4, row.height / 2)));
+        Pump();
+        sim.MouseClick();
+        WaitFor([&] { return excludeSeries->IsEnabled(); }, 3000);
+        sim.MouseMove(excludeSeries->GetScreenRect().GetPosition() + excludeSeries->GetSize() / 2);
+        Pump();
+        sim.MouseClick();
+        WaitFor([&] { return seriesSaid() == "Mode A. Series: 2" && answers->GetItemText(0, 6) != ""; }, 3000);
+        seriesExcluded = seriesSaid();
+        excludedMark = answers->GetItemText(0, 6).utf8_string();
+        buttonAfter = excludeSeries->GetLabel().utf8_string();
+        // Ctrl+Page Up: the Measures page, all time.
+        Type(WXK_PAGEUP, wxMOD_CONTROL);
+        WaitFor([&] { return pages->GetSelection() == 1; }, 3000);
+        auto* period = dynamic_cast<wxChoice*>(dlg->FindWindow(history::CHistoryDlg::kIdPeriod));
+        period->SetSelection(3);
+        wxCommandEvent chosen(wxEVT_CHOICE, history::CHistoryDlg::kIdPeriod);
+        chosen.SetInt(3);
+        period->GetEventHandler()->ProcessEvent(chosen);
+        Pump();
+        reactionsExcluded = measures->GetItemText(0, 1).utf8_string();
+        comparison = dlg->FindWindow(history::CHistoryDlg::kIdComparison)->GetLabel().utf8_string();
+        if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
+            wxExecute(wxString::Format("import -window root %s/history-measures.png", shot), wxEXEC_SYNC);
+        // Back on the Sessions page by a click on its tab, the same series counted again.
+        wxPoint tab(-1, -1);
+        for (int y = 4; y < 60 && tab.x < 0; y += 4)
+            for (int x = 4; x < pages->GetSize().x && tab.x < 0; x += 4)
+                if (pages->HitTest(wxPoint(x, y)) == 2)
+                    tab = wxPoint(x + 8, y + 4);
+        sim.MouseMove(pages->ClientToScreen(tab));
+        Pump();
+        sim.MouseClick();
+        WaitFor([&] { return pages->GetSelection() == 2 && excludeSeries->IsShownOnScreen(); }, 3000);
+        WaitFor([] { return false; }, 300);  // on the screen
+        sim.MouseMove(excludeSeries->GetScreenRect().GetPosition() + excludeSeries->GetSize() / 2);
+        Pump();
+        sim.MouseClick();
+        WaitFor([&] { return seriesSaid() == "Mode A. Series: 3"; }, 3000);
+        seriesAgain = seriesSaid();
+        Type(WXK_ESCAPE);
+        closed = WaitFor([] { return OpenHistoryWindow() == nullptr; }, 5000);
+        if (!closed)
+            dlg->EndModal(wxID_CANCEL);  // the keys went astray: the test goes on all the same
+    });
+    poll.Start(50);
+    ClickTool(cmd::kToolHistory);
+    ASSERT_TRUE(WaitFor([&] { return !seriesAgain.empty() && !OpenHistoryWindow(); }, 40000))
+        << "the History window did not open and close";
+    EXPECT_TRUE(closed) << "Esc closes it";
+    EXPECT_EQ(page, 2) << "Tab, Right, Right: the Sessions page";
+    EXPECT_EQ(answersListed, 30) << "the session's answers of mode A";
+    EXPECT_EQ(seriesBefore, "Mode A. Series: 3");
+    EXPECT_EQ(seriesExcluded, "Mode A. Series: 2") << "the excluded series left the chart";
+    EXPECT_EQ(excludedMark, "series");
+    EXPECT_EQ(buttonAfter, "Include se&ries");
+    EXPECT_EQ(reactionsExcluded, "20") << "the measures of all time without the excluded ten";
+    EXPECT_EQ(comparison, "Nothing to compare with: no answers in the period before.");
+    EXPECT_EQ(seriesAgain, "Mode A. Series: 3") << "counted again";
+    int excluded = -1;
+    {
+        history::Problem problem;
+        auto log = history::SqliteHistory::OpenForReading(history::kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        excluded = 0;
+        log->ForEachAnswer([&](const history::StoredAnswer& a) { return excluded += a.excluded, true; });
+    }
+    EXPECT_EQ(excluded, 0) << "no mark left";
 }
 
 // A history that cannot be read: the window says where the file is and what to do,

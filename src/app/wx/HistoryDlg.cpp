@@ -350,9 +350,17 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     auto* sessionsPage = new wxPanel(m_pages);
     m_sessions = new RowsList(sessionsPage, kIdSessions, request, sessions::text::kSessionColumns, 7);
     m_answers = new RowsList(sessionsPage, kIdAnswers, request, sessions::text::kAnswerColumns, 7);
-    m_sessions->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { ShowAnswers(); });
-    m_sessions->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { ShowAnswers(); });
+    m_sessions->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) {
+        if (!m_listing)
+            ShowAnswers();
+    });
+    m_sessions->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) {
+        if (!m_listing)
+            ShowAnswers();
+    });
     auto seriesPicked = [this](wxListEvent&) {
+        if (m_listing)
+            return;
         const long at = static_cast<RowsList*>(m_answers)->Picked();
         const bool series = at >= 0 && m_answerRows[static_cast<std::size_t>(at)].series > 0;
         m_excludeSeries->Enable(series);
@@ -490,6 +498,8 @@ void CHistoryDlg::ShowSessions()
     const std::int64_t pickedSession =
         picked >= 0 && picked < static_cast<long>(m_sessionRows.size()) ? m_sessionRows[static_cast<std::size_t>(picked)].session
                                                                           : -2;
+    // The lists are changed here, not by the user: their events wait until done.
+    m_listing = true;
     std::vector<sessions::SessionRow> all;
     Problem problem;
     if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
@@ -517,6 +527,7 @@ void CHistoryDlg::ShowSessions()
                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         list->EnsureVisible(again);
     }
+    m_listing = false;
     ShowAnswers();
 }
 
@@ -528,6 +539,8 @@ void CHistoryDlg::ShowAnswers()
                                           ? m_answerRows[static_cast<std::size_t>(answerPicked)].series
                                           : 0;
     m_answerRows.clear();
+    const bool listing = m_listing;
+    m_listing = true;
     if (picked >= 0 && picked < static_cast<long>(m_sessionRows.size())) {
         const sessions::SessionRow& row = m_sessionRows[static_cast<std::size_t>(picked)];
         AnswerQuery query;
@@ -562,6 +575,7 @@ void CHistoryDlg::ShowAnswers()
     if (again >= 0 && again == answerPicked)
         list->SetItemState(again, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_listing = listing;
     const long now = list->Picked();
     const bool series = now >= 0 && m_answerRows[static_cast<std::size_t>(now)].series > 0;
     m_excludeSeries->Enable(series);

@@ -132,6 +132,7 @@ private:
     wxStaticText* m_status = nullptr;
     std::vector<sessions::SessionRow> m_sessionRows;  // of the mode shown, as listed
     std::vector<StoredAnswer> m_answerRows;           // of the session picked, as listed
+    bool m_listing = false;                           // the lists are being filled
 };
 
 }  // namespace history
