@@ -21,6 +21,7 @@
 #include <wx/utils.h>
 
 #include "history/measures/Measures.h"
+#include "history/measures/MeasuresTable.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "app/wx/HistoryDlg.h"
 
@@ -230,7 +231,7 @@ int main(int argc, char** argv)
         wxEventLoopActivator active(&loop);
         auto* parent = new wxFrame(nullptr, wxID_ANY, "bench_history", wxPoint(50, 50), wxSize(300, 200));
         parent->Show();
-        std::vector<double> openMs, readMs;
+        std::vector<double> openMs, readMs, pageMs;
         for (int run = 0; run < 7; ++run) {
             history::WindowRequest request;
             request.records = {250.0, 290.0, 330.0};
@@ -249,6 +250,11 @@ int main(int argc, char** argv)
             dlg->Update();
             openMs.push_back(MillisSince(started));
             readMs.push_back(dlg->ReadMillis());
+            // The measures of all time on their page, read, computed and drawn.
+            const auto measuring = Clock::now();
+            dlg->ShowMeasuresOf(static_cast<int>(history::measures::Period::AllTime));
+            dlg->Update();
+            pageMs.push_back(MillisSince(measuring));
             if (!painted || !dlg->Readable()) {
                 std::fprintf(stderr, "bench_history: the window showed no chart\n");
                 return 1;
@@ -270,6 +276,10 @@ int main(int argc, char** argv)
         std::printf("History window with %d answers: open to chart drawn median %.0f ms, max %.0f ms (7 runs; "
                     "target under 200 ms); of which reading the database median %.0f ms\n",
                     answers, open.median, open.max, read.median);
+        const Spread page = SpreadOf(pageMs);
+        std::printf("History window with %d answers: every measure of all time on its page, read, computed and "
+                    "drawn: median %.0f ms, max %.0f ms (7 runs; target under 200 ms)\n",
+                    answers, page.median, page.max);
         parent->Destroy();
         while (loop.Pending())
             loop.Dispatch();

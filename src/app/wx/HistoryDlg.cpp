@@ -408,10 +408,11 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     top->Add(modes, 0, wxALL, 10);
     top->Add(m_pages, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
-    if (m_readable) {
-        ShowMeasures();
-        ShowSessions();
-    }
+    // The measures and the sessions are read when their page is shown.
+    m_pages->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        event.Skip();
+        ShowPage();
+    });
     // Laid out from its texts as measured at the desktop's text size, and never
     // larger than the screen's work area: on a small screen the chart gives up room
     // down to the size its texts need.
@@ -451,10 +452,26 @@ void CHistoryDlg::ShowMode(int mode)
 {
     m_mode = mode;
     m_chart->ShowMode(m_readable ? &m_summary.modes[mode] : nullptr, mode);
-    if (m_readable) {
+    ShowPage();
+}
+
+void CHistoryDlg::ShowPage()
+{
+    if (!m_readable)
+        return;
+    if (m_pages->GetSelection() == kMeasuresPage)
         ShowMeasures();
+    else if (m_pages->GetSelection() == kSessionsPage)
         ShowSessions();
-    }
+}
+
+void CHistoryDlg::ShowMeasuresOf(int period)
+{
+    m_period->SetSelection(period);
+    if (m_pages->GetSelection() != kMeasuresPage)
+        m_pages->SetSelection(kMeasuresPage);  // shows them
+    else
+        ShowMeasures();
 }
 
 void CHistoryDlg::Reload()

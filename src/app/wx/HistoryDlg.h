@@ -88,6 +88,7 @@ public:
         kIdExcludeSeries = 1114,
         kIdBids = 1115,
     };
+    enum : int { kChartsPage, kMeasuresPage, kSessionsPage };
 
     // Reads the history at databasePath (the time it took is kept for the benchmark).
     CHistoryDlg(wxWindow* parent, const WindowRequest& request, const std::string& databasePath);
@@ -97,6 +98,8 @@ public:
     double ReadMillis() const { return m_readMillis; }
     // Writes the CSV to path and says how it went in the window; false on failure.
     bool ExportTo(const std::string& path);
+    // The Measures page, of the period given (a measures::Period).
+    void ShowMeasuresOf(int period);
     // Writes the BIDS dataset into folder (new or empty) with the participant's label
     // kept with the history, and says how it went; false on failure.
     bool ExportBidsTo(const std::string& folder);
@@ -107,6 +110,7 @@ private:
     // Reads the history again (after a change of marks) and shows mode.
     void Reload();
     void ShowMode(int mode);
+    void ShowPage();  // fills the page shown
     void ShowMeasures();
     void ShowSessions();
     void ShowAnswers();
