@@ -732,7 +732,7 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
     check();
     // As the first schema left it: no counts.
     Connection("DROP TRIGGER answer_counted; DROP TABLE answer_count;"
-               "DROP INDEX answer_by_series; ALTER TABLE answer DROP COLUMN series; DROP TABLE setting;"
+               "DROP INDEX answer_by_series; DROP INDEX answer_unlinked; DROP INDEX series_by_session; ALTER TABLE answer DROP COLUMN series; DROP TABLE setting;"
                "ALTER TABLE series DROP COLUMN session; ALTER TABLE series DROP COLUMN excluded;"
                "DROP INDEX answer_by_session; ALTER TABLE answer DROP COLUMN session; DROP TABLE session;"
                "ALTER TABLE answer DROP COLUMN raw_us; ALTER TABLE answer DROP COLUMN stamp_resolution_us;"
@@ -896,13 +896,22 @@ TEST(History, AnExcludedSessionOrSeriesIsKeptButNotCounted)
     EXPECT_EQ(Scalar("SELECT group_concat(session) FROM series"), "1,1,2");
 
     // As the history was kept before: no series linked, nothing excluded.
-    Connection("DROP TRIGGER answer_counted; DROP INDEX answer_by_series; ALTER TABLE answer DROP COLUMN series;"
+    Connection("DROP TRIGGER answer_counted; DROP INDEX answer_by_series; DROP INDEX answer_unlinked; DROP INDEX series_by_session; ALTER TABLE answer DROP COLUMN series;"
                "DROP TABLE setting; ALTER TABLE series DROP COLUMN session; ALTER TABLE series DROP COLUMN excluded;"
                "ALTER TABLE session DROP COLUMN excluded;"
                "CREATE TRIGGER answer_counted AFTER INSERT ON answer BEGIN"
                "  INSERT INTO answer_count VALUES (new.mode, new.verdict, new.utc_ms / 86400000,"
                "  coalesce(new.shown_ms / 10, -1), 1) ON CONFLICT DO UPDATE SET n = n + 1; END;"
                "PRAGMA user_version=4;");
+    {
+        // Read from the command line before this version ever started: brought up to
+        // date first, unless another program holds it.
+        Connection holder("BEGIN EXCLUSIVE;");
+        EXPECT_FALSE(SqliteHistory::OpenForReading(kDatabaseName, &problem));
+        EXPECT_EQ(problem, Problem::Locked);
+    }
+    std::string error;
+    EXPECT_EQ(ExportCsv(kDatabaseName, "out.csv", &error), 31) << error;
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);
     EXPECT_EQ(seriesOf(), expected) << "linked as the history is brought up to date";

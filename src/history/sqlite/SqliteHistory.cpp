@@ -96,11 +96,16 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE series ADD COLUMN session INTEGER REFERENCES session (id);"
     "ALTER TABLE series ADD COLUMN excluded INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE answer ADD COLUMN series INTEGER REFERENCES series (id);"
+    "CREATE INDEX answer_by_time ON answer (mode, utc_ms);"
     "UPDATE series SET session = (SELECT a.session FROM answer a WHERE a.mode = series.mode AND "
     "  a.verdict = 'reaction' AND a.utc_ms = series.utc_ms ORDER BY a.id DESC LIMIT 1);"
+    "DROP INDEX answer_by_time;"
+    "CREATE INDEX series_by_session ON series (session, mode, utc_ms);"
     "UPDATE answer SET series = (SELECT s.id FROM series s WHERE s.mode = answer.mode AND "
     "  s.session IS answer.session AND s.utc_ms >= answer.utc_ms ORDER BY s.utc_ms, s.id LIMIT 1);"
     "CREATE INDEX answer_by_series ON answer (series);"
+    // the answers no series has taken yet, found by the next series at once
+    "CREATE INDEX answer_unlinked ON answer (session, mode) WHERE series IS NULL;"
     "DROP TRIGGER answer_counted;"
     "CREATE TRIGGER answer_counted AFTER INSERT ON answer"
     "  WHEN coalesce((SELECT excluded FROM session WHERE id = new.session), 0) = 0 BEGIN"
@@ -270,21 +275,41 @@ Problem SqliteHistory::CheckPages()
 
 std::unique_ptr<SqliteHistory> SqliteHistory::OpenForReading(const std::string& path, Problem* problem)
 {
+    return OpenForReading(path, problem, true);
+}
+
+std::unique_ptr<SqliteHistory> SqliteHistory::OpenForReading(const std::string& path, Problem* problem,
+                                                            bool bringUpToDate)
+{
     *problem = Problem::None;
     sqlite3* db = OpenDatabase(path, SQLITE_OPEN_READONLY, problem);
     if (!db)
         return nullptr;
     std::unique_ptr<SqliteHistory> log(new SqliteHistory(db));
-    Statement version(db, "PRAGMA user_version");
-    const int code = version.Prepared() != SQLITE_OK ? version.Prepared() : version.Step();
-    if (code != SQLITE_ROW) {
-        *problem = ProblemOf(code);
-        return nullptr;
+    int schema = 0;
+    {
+        Statement version(db, "PRAGMA user_version");
+        const int code = version.Prepared() != SQLITE_OK ? version.Prepared() : version.Step();
+        if (code != SQLITE_ROW) {
+            *problem = ProblemOf(code);
+            return nullptr;
+        }
+        schema = static_cast<int>(version.Int(0));
     }
-    if (version.Int(0) > kSchemaVersion)
+    if (schema > kSchemaVersion) {
         *problem = Problem::Newer;
-    else if (version.Int(0) < kSchemaVersion)
+    } else if (schema == 0) {
         *problem = Problem::Other;  // nothing was ever written to it
+    } else if (schema < kSchemaVersion && !bringUpToDate) {
+        *problem = Problem::Locked;  // another program held it: it could not be brought up to date
+    } else if (schema < kSchemaVersion) {
+        // Kept by an earlier version and not opened by this one since (an export from
+        // the command line first): it is brought up to date as at a start.
+        log.reset();
+        if (!OpenForWriting(path, problem))
+            return nullptr;
+        return OpenForReading(path, problem, false);
+    }
     return *problem == Problem::None ? std::move(log) : nullptr;
 }
 

@@ -30,7 +30,9 @@ public:
     // that another program holds gives a log all the same, with Locked: it is set up
     // by the first Add that finds it free.
     static std::unique_ptr<SqliteHistory> OpenForWriting(const std::string& path, Problem* problem);
-    // Opens it for reading only; null with the reason when it cannot be read.
+    // Opens it for reading only; null with the reason when it cannot be read. One kept
+    // by an earlier version is brought up to date first (Locked: another program
+    // held it then).
     static std::unique_ptr<SqliteHistory> OpenForReading(const std::string& path, Problem* problem);
     ~SqliteHistory() override;
 
@@ -60,6 +62,8 @@ public:
 
 private:
     explicit SqliteHistory(sqlite3* db) : m_db(db) {}
+    static std::unique_ptr<SqliteHistory> OpenForReading(const std::string& path, Problem* problem,
+                                                         bool bringUpToDate);
     Problem Migrate();
     bool ReadTiming(const std::string& mode, std::optional<TimingTally>* timing);
     Problem CheckPages();
