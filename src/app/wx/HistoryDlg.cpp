@@ -502,8 +502,16 @@ void CHistoryDlg::ShowMeasures()
         const measures::TableRow& r = (*rows)[static_cast<std::size_t>(row)];
         return column == 0 ? r.name : column == 1 ? r.value : r.before;
     });
-    for (int c = 0; c < 3; ++c)
-        m_measures->SetColumnWidth(c, c == 0 ? m_measures->GetCharWidth() * 40 : m_measures->GetCharWidth() * 18);
+    // Each column as wide as its widest text.
+    for (int c = 0; c < 3; ++c) {
+        wxListItem header;
+        header.SetMask(wxLIST_MASK_TEXT);
+        m_measures->GetColumn(c, header);
+        int widest = m_measures->GetTextExtent(header.GetText()).x;
+        for (const measures::TableRow& r : *rows)
+            widest = std::max(widest, m_measures->GetTextExtent(wxString::FromUTF8(c == 0 ? r.name : c == 1 ? r.value : r.before)).x);
+        m_measures->SetColumnWidth(c, std::max(widest + 24, m_measures->GetCharWidth() * 14));
+    }
     m_comparison->SetLabel(wxString::FromUTF8(table.comparison));
     m_comparison->Wrap(std::max(200, m_pages->GetClientSize().x - 24));
 }
@@ -582,15 +590,11 @@ void CHistoryDlg::ShowAnswers()
     });
     for (int c = 0; c < 7; ++c)
         list->SetColumnWidth(c, list->GetCharWidth() * (c == 2 ? 16 : c == 6 ? 12 : 10));
-    // The answer picked before stays picked, by its series, where it is still listed.
-    long again = -1;
-    for (std::size_t i = 0; i < m_answerRows.size() && pickedSeries > 0; ++i)
-        if (m_answerRows[i].series == pickedSeries) {
-            again = static_cast<long>(i);
-            break;
-        }
-    if (again >= 0 && again == answerPicked)
-        list->SetItemState(again, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+    // The answer picked before stays picked where it is still listed (the same
+    // session read again: its row holds an answer of the same series).
+    if (answerPicked >= 0 && answerPicked < static_cast<long>(m_answerRows.size()) && pickedSeries > 0 &&
+        m_answerRows[static_cast<std::size_t>(answerPicked)].series == pickedSeries)
+        list->SetItemState(answerPicked, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_listing = listing;
     const long now = list->Picked();
