@@ -1,5 +1,9 @@
 // The History window's measures per period and its session table, read from a
 // known history and set against figures worked out by hand.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "history/measures/MeasuresTable.h"
@@ -214,4 +218,68 @@ TEST(SessionTable, EachRunAndModeIsARowWithItsMark)
               (std::vector<std::string>{"16:03:22", "raudonas", "reakcija", "294", "300.000", "—", "sesija"}));
     EXPECT_EQ(sessions::AnswerCells(answers[1], 'E'),
               (std::vector<std::string>{"16:03:25", "green", "mistake", "—", "250.000", "—", "session"}));
+}
+
+// The measures of each session and series as CSV: the session's row without its
+// series excluded on their own, each series' row after it, marks kept. By hand: the
+// first series 200..290 (median and mean 245, sd sqrt(8250 / 9) = 30.277), the
+// second 300..390; the go/no-go run: one hit, one commission (each rate 1 of 1, taken
+// as 1/2: d' = 0).
+TEST(MeasuresTable, EachSessionAndSeriesIsARowOfTheMeasuresExport)
+{
+    std::vector<Given> first;
+    for (int i = 0; i < 20; ++i)
+        first.push_back(A(200 + 10 * i));
+    first.push_back(kFalseStart);
+    KeepRun(kNow - kDay, first, true);
+    KeepRun(kNow, {{'b', "red", Verdict::Reaction, 300}, {'b', "green", Verdict::Mistake, 250}});
+    {
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Series, 2, true), Problem::None);
+        ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Session, 2, true), Problem::None);
+    }
+    std::string error;
+    ASSERT_EQ(ExportMeasures(kDatabaseName, "measures.csv", &error), 4) << error;
+    std::ifstream in("measures.csv");
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string f; std::getline(cells, f, ',');)
+            fields.push_back(f);
+        if (!line.empty() && line.back() == ',')
+            fields.emplace_back();
+        rows.push_back(fields);
+    }
+    ASSERT_EQ(rows.size(), 5u);
+    const std::vector<std::string>& header = rows[0];
+    auto at = [&](std::size_t row, const char* column) {
+        const auto found = std::find(header.begin(), header.end(), column);
+        return found == header.end() || rows[row].size() != header.size()
+                   ? std::string("(no ") + column + ")"
+                   : rows[row][static_cast<std::size_t>(found - header.begin())];
+    };
+    struct Expect {
+        std::size_t row;
+        const char* column;
+        const char* value;
+    };
+    const Expect expected[] = {
+        {1, "level", "session"},  {1, "session", "1"},          {1, "mode", "A"},
+        {1, "start", "2026-12-09T16:03:22.123+02:00"},            {1, "excluded", "0"},
+        {1, "answers", "11"},     {1, "reactions", "10"},       {1, "median_ms", "245.000"},
+        {1, "false_starts", "1"}, {1, "errors", "1"},           {1, "hits", ""},
+        {2, "level", "series"},   {2, "series", "1"},           {2, "sd_ms", "30.277"},
+        {2, "mean_ms", "245.000"}, {2, "excluded", "0"},        {3, "series", "2"},
+        {3, "median_ms", "345.000"}, {3, "excluded", "1"},      {4, "level", "session"},
+        {4, "mode", "B"},         {4, "excluded", "1"},         {4, "hits", "1"},
+        {4, "commissions", "1"},  {4, "omissions", "0"},        {4, "hit_rate", "1.0000"},
+        {4, "false_alarm_rate", "1.0000"}, {4, "d_prime", "0.0000"}, {4, "hit_median_ms", "300.000"},
+        {4, "accuracy", ""},
+    };
+    for (const Expect& e : expected)
+        EXPECT_EQ(at(e.row, e.column), e.value) << "row " << e.row << ", " << e.column;
+    EXPECT_EQ(ExportMeasures("missing.db", "never.csv", &error), -1);
 }

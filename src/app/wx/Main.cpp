@@ -11,6 +11,7 @@
 #include <wx/app.h>
 
 #include "app/wx/vesk.h"
+#include "history/measures/MeasuresTable.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "resources/Version.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: kbr_dorin [--help | --version | --export-history FILE.csv |\n"
+    "                  --export-measures FILE.csv |\n"
     "                  --export-bids FOLDER [--participant LABEL]]\n"
     "Test and train your reaction: after a random wait a coloured square appears;\n"
     "answer it with a key or a mouse button. The records are kept in kbr_dorin.ini\n"
@@ -25,6 +27,8 @@ constexpr const char* kUsage =
     "\n"
     "  --export-history FILE.csv  write every answer in kbr_dorin.db to FILE.csv\n"
     "                             (one row per answer; see the README for the columns)\n"
+    "  --export-measures FILE.csv write the measures of every session and series\n"
+    "                             (median, SD, errors, d', ...; see the README)\n"
     "  --export-bids FOLDER       write every answer in kbr_dorin.db as a BIDS dataset\n"
     "                             into FOLDER, which must be new or empty\n"
     "  --participant LABEL        the participant's label in it (letters and digits;\n"
@@ -80,6 +84,18 @@ int ExportHistory(const char* csvPath)
     return 0;
 }
 
+int ExportMeasures(const char* csvPath)
+{
+    std::string error;
+    const int rows = history::measures::ExportMeasures(history::kDatabaseName, csvPath, &error);
+    if (rows < 0) {
+        std::fprintf(stderr, "kbr_dorin: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("kbr_dorin: the measures of %d sessions and series written to %s\n", rows, csvPath);
+    return 0;
+}
+
 int ExportBids(const char* folder, const char* label)
 {
     std::string error;
@@ -111,6 +127,17 @@ int main(int argc, char** argv)
             if (argc < 3 || *argv[2] == '\0') {
                 std::fprintf(stderr, "kbr_dorin: --export-history needs the name of the file to write "
                                      "(kbr_dorin --export-history FILE.csv)\n");
+                return 2;
+            }
+            std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[3]);
+            return 2;
+        }
+        if (std::strcmp(argv[1], "--export-measures") == 0) {
+            if (argc == 3 && *argv[2] != '\0')
+                return ExportMeasures(argv[2]);
+            if (argc < 3 || *argv[2] == '\0') {
+                std::fprintf(stderr, "kbr_dorin: --export-measures needs the name of the file to write "
+                                     "(kbr_dorin --export-measures FILE.csv)\n");
                 return 2;
             }
             std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[3]);

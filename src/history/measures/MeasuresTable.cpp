@@ -1,7 +1,10 @@
 #include "history/measures/MeasuresTable.h"
 
 #include <cmath>
+#include <map>
 
+#include "history/Csv.h"
+#include "platform/File.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "text/Format.h"
 
@@ -231,6 +234,143 @@ std::string Compare(const Measures& now, const Measures& before, char language)
     const char* mistakes = ChooseText(language, change < 0 ? words::kFewer : change > 0 ? words::kMore : words::kAsMany);
     said += (said.empty() ? "" : ", ") + std::string(mistakes);
     return Format(ChooseText(language, words::kAgainst), said.c_str());
+}
+
+std::string MeasuresCsvHeader()
+{
+    return "level,session,series,mode,start,excluded,answers,reactions,median_ms,mean_ms,sd_ms,cv,fastest_ms,"
+           "p10_ms,p90_ms,anticipations,slow,false_starts,errors,hits,omissions,commissions,hit_rate,"
+           "false_alarm_rate,d_prime,hit_median_ms,accuracy,correct_median_ms,error_median_ms,"
+           "inverse_efficiency_ms\n";
+}
+
+std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t series, std::int64_t startUtcMillis,
+                           int offsetMinutes, bool excluded, const Measures& m)
+{
+    const TimeMeasures& t = m.times;
+    auto ms = [](const TimeMeasures& of, double value) { return of.count > 0 ? Format("%.3f", value) : std::string(); };
+    const bool b = m.mode == 'b', c = m.mode == 'c';
+    const GoNoGo& g = m.goNoGo;
+    const Choice& ch = m.choice;
+    const std::string fields[] = {
+        level,
+        session > 0 ? std::to_string(session) : std::string(),
+        series > 0 ? std::to_string(series) : std::string(),
+        std::string(1, static_cast<char>(m.mode - 'a' + 'A')),
+        IsoLocal(startUtcMillis, offsetMinutes),
+        excluded ? "1" : "0",
+        std::to_string(m.answers),
+        std::to_string(t.count),
+        ms(t, t.median),
+        ms(t, t.mean),
+        ms(t, t.sd),
+        t.count > 1 ? Format("%.4f", t.cv) : std::string(),
+        ms(t, t.fastest),
+        ms(t, t.p10),
+        ms(t, t.p90),
+        std::to_string(t.anticipations),
+        std::to_string(t.slow),
+        std::to_string(m.falseStarts),
+        std::to_string(m.errors),
+        b ? std::to_string(g.hits) : std::string(),
+        b ? std::to_string(g.omissions) : std::string(),
+        b ? std::to_string(g.commissions) : std::string(),
+        b && g.hits + g.omissions > 0 ? Format("%.4f", g.hitRate) : std::string(),
+        b && g.commissions + g.correctRejections > 0 ? Format("%.4f", g.falseAlarmRate) : std::string(),
+        b && g.dPrime ? Format("%.4f", *g.dPrime) : std::string(),
+        b ? ms(g.hitTimes, g.hitTimes.median) : std::string(),
+        c && ch.correct + ch.errors > 0 ? Format("%.4f", ch.accuracy) : std::string(),
+        c ? ms(ch.correctTimes, ch.correctTimes.median) : std::string(),
+        c ? ms(ch.errorTimes, ch.errorTimes.median) : std::string(),
+        c && ch.inverseEfficiency ? Format("%.3f", *ch.inverseEfficiency) : std::string(),
+    };
+    std::string line;
+    for (const auto& f : fields)
+        line += (line.empty() ? "" : ",") + f;
+    return line + "\n";
+}
+
+int ExportMeasures(const std::string& databasePath, const std::string& csvPath, std::string* error)
+{
+    Problem problem;
+    const auto log = SqliteHistory::OpenForReading(databasePath, &problem);
+    if (!log) {
+        *error = ProblemOfDatabase(databasePath, problem);
+        return -1;
+    }
+    // Each session and mode, in the order they began, with its series in theirs.
+    struct Unit {
+        std::int64_t startUtc = 0;
+        int offset = 0;
+        bool excluded = false;
+        std::vector<Answer> answers;
+    };
+    struct Run {
+        Unit whole;  // the session's answers but those of series excluded on their own
+        std::vector<std::int64_t> order;
+        std::map<std::int64_t, Unit> series;
+    };
+    std::vector<KeptSession> kept;
+    std::map<std::int64_t, bool> sessionExcluded;
+    if (log->ReadSessions(&kept))
+        for (const KeptSession& k : kept)
+            sessionExcluded[k.session.id] = k.excluded;
+    std::vector<std::pair<std::int64_t, char>> runOrder;
+    std::map<std::pair<std::int64_t, char>, Run> runs;
+    const bool read = log->ReadAnswers({}, [&](const StoredAnswer& row) {
+        const auto key = std::make_pair(row.session.id, row.answer.mode);
+        auto [at, added] = runs.try_emplace(key);
+        Run& run = at->second;
+        if (added) {
+            runOrder.push_back(key);
+            run.whole.startUtc = row.answer.utcMillis;
+            run.whole.offset = row.answer.utcOffsetMinutes;
+            run.whole.excluded = sessionExcluded[row.session.id];
+        }
+        if (!row.seriesExcluded)
+            run.whole.answers.push_back(row.answer);
+        if (row.series > 0) {
+            auto [s, first] = run.series.try_emplace(row.series);
+            if (first) {
+                run.order.push_back(row.series);
+                s->second.startUtc = row.answer.utcMillis;
+                s->second.offset = row.answer.utcOffsetMinutes;
+                s->second.excluded = row.excluded;
+            }
+            s->second.answers.push_back(row.answer);
+        }
+        return true;
+    });
+    if (!read) {
+        *error = "cannot read " + databasePath;
+        return -1;
+    }
+    int rows = 0;
+    std::string why;
+    const bool written = File::ReplaceWith(
+        csvPath,
+        [&](const File::Writer& write) {
+            std::string text = MeasuresCsvHeader();
+            for (const auto& key : runOrder) {
+                const Run& run = runs.at(key);
+                text += MeasuresCsvRow("session", key.first, 0, run.whole.startUtc, run.whole.offset,
+                                       run.whole.excluded, Measure(key.second, run.whole.answers));
+                ++rows;
+                for (std::int64_t id : run.order) {
+                    const Unit& s = run.series.at(id);
+                    text += MeasuresCsvRow("series", key.first, id, s.startUtc, s.offset, s.excluded,
+                                           Measure(key.second, s.answers));
+                    ++rows;
+                }
+            }
+            return write(text);
+        },
+        &why);
+    if (!written) {
+        *error = "cannot write " + csvPath + ": " + why;
+        return -1;
+    }
+    return rows;
 }
 
 }  // namespace history::measures

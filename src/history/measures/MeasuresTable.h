@@ -46,6 +46,16 @@ std::string Compare(const Measures& now, const Measures& before, char language);
 // The median time the mode is judged by: A's reactions, B's hits, C's correct answers.
 const TimeMeasures& JudgedTimes(const Measures& m);
 
+// The measures of every session (per mode) and of every series in it, as CSV for a
+// spreadsheet: a session's row first, then its series' rows; rows of excluded
+// sessions and series are there with their mark. Written beside csvPath and put in
+// its place when whole; the number of rows, or -1 with what went wrong.
+int ExportMeasures(const std::string& databasePath, const std::string& csvPath, std::string* error);
+std::string MeasuresCsvHeader();  // ends with a newline, as each row does
+// level: "session" or "series"; startUtcMillis, offsetMinutes: its first answer.
+std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t series, std::int64_t startUtcMillis,
+                           int offsetMinutes, bool excluded, const Measures& m);
+
 namespace text {
 constexpr LangText kPeriod[kPeriods] = {
     {"Last session", "Poslednjaja sessija", "Paskutinė sesija", "Paskutine sesija"},
