@@ -250,11 +250,6 @@ int main(int argc, char** argv)
             dlg->Update();
             openMs.push_back(MillisSince(started));
             readMs.push_back(dlg->ReadMillis());
-            // The measures of all time on their page, read, computed and drawn.
-            const auto measuring = Clock::now();
-            dlg->ShowMeasuresOf(static_cast<int>(history::measures::Period::AllTime));
-            dlg->Update();
-            pageMs.push_back(MillisSince(measuring));
             if (!painted || !dlg->Readable()) {
                 std::fprintf(stderr, "bench_history: the window showed no chart\n");
                 return 1;
@@ -268,6 +263,11 @@ int main(int argc, char** argv)
                 }
                 wxExecute("import -window root '" + screenshot + "'", wxEXEC_SYNC);
             }
+            // The measures of all time on their page, read, computed and drawn.
+            const auto measuring = Clock::now();
+            dlg->ShowMeasuresOf(static_cast<int>(history::measures::Period::AllTime));
+            dlg->Update();
+            pageMs.push_back(MillisSince(measuring));
             dlg->Destroy();
             while (loop.Pending())
                 loop.Dispatch();

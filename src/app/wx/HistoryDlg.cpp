@@ -110,6 +110,18 @@ public:
         Refresh();
     }
     long Picked() const { return GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+    // Each column at least as wide as its heading, and as chars[c] characters.
+    void FitColumns(std::initializer_list<int> chars)
+    {
+        int c = 0;
+        for (int least : chars) {
+            wxListItem header;
+            header.SetMask(wxLIST_MASK_TEXT);
+            GetColumn(c, header);
+            SetColumnWidth(c, std::max(GetTextExtent(header.GetText()).x + 24, GetCharWidth() * least));
+            ++c;
+        }
+    }
 
 private:
     wxString OnGetItemText(long item, long column) const override
@@ -537,8 +549,7 @@ void CHistoryDlg::ShowSessions()
     list->Show(static_cast<long>(m_sessionRows.size()), [this](long row, long column) {
         return sessions::Cells(m_sessionRows[static_cast<std::size_t>(row)], m_request.language)[static_cast<std::size_t>(column)];
     });
-    for (int c = 0; c < 7; ++c)
-        list->SetColumnWidth(c, list->GetCharWidth() * (c == 0 ? 18 : c == 6 ? 12 : 9));
+    list->FitColumns({18, 6, 6, 8, 6, 7, 10});
     long again = -1;
     for (std::size_t i = 0; i < m_sessionRows.size(); ++i)
         if (m_sessionRows[i].session == pickedSession)
@@ -588,8 +599,7 @@ void CHistoryDlg::ShowAnswers()
     list->Show(static_cast<long>(m_answerRows.size()), [this](long row, long column) {
         return sessions::AnswerCells(m_answerRows[static_cast<std::size_t>(row)], m_request.language)[static_cast<std::size_t>(column)];
     });
-    for (int c = 0; c < 7; ++c)
-        list->SetColumnWidth(c, list->GetCharWidth() * (c == 2 ? 16 : c == 6 ? 12 : 10));
+    list->FitColumns({9, 8, 16, 7, 9, 6, 10});
     // The answer picked before stays picked where it is still listed (the same
     // session read again: its row holds an answer of the same series).
     if (answerPicked >= 0 && answerPicked < static_cast<long>(m_answerRows.size()) && pickedSeries > 0 &&
