@@ -1,9 +1,9 @@
 #include "history/measures/MeasuresTable.h"
 
 #include <cmath>
-#include <map>
 
 #include "history/Csv.h"
+#include "history/sessions/SessionTable.h"
 #include "platform/File.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "text/Format.h"
@@ -298,50 +298,8 @@ int ExportMeasures(const std::string& databasePath, const std::string& csvPath, 
         *error = ProblemOfDatabase(databasePath, problem);
         return -1;
     }
-    // Each session and mode, in the order they began, with its series in theirs.
-    struct Unit {
-        std::int64_t startUtc = 0;
-        int offset = 0;
-        bool excluded = false;
-        std::vector<Answer> answers;
-    };
-    struct Run {
-        Unit whole;  // the session's answers but those of series excluded on their own
-        std::vector<std::int64_t> order;
-        std::map<std::int64_t, Unit> series;
-    };
-    std::vector<KeptSession> kept;
-    std::map<std::int64_t, bool> sessionExcluded;
-    if (log->ReadSessions(&kept))
-        for (const KeptSession& k : kept)
-            sessionExcluded[k.session.id] = k.excluded;
-    std::vector<std::pair<std::int64_t, char>> runOrder;
-    std::map<std::pair<std::int64_t, char>, Run> runs;
-    const bool read = log->ReadAnswers({}, [&](const StoredAnswer& row) {
-        const auto key = std::make_pair(row.session.id, row.answer.mode);
-        auto [at, added] = runs.try_emplace(key);
-        Run& run = at->second;
-        if (added) {
-            runOrder.push_back(key);
-            run.whole.startUtc = row.answer.utcMillis;
-            run.whole.offset = row.answer.utcOffsetMinutes;
-            run.whole.excluded = sessionExcluded[row.session.id];
-        }
-        if (!row.seriesExcluded)
-            run.whole.answers.push_back(row.answer);
-        if (row.series > 0) {
-            auto [s, first] = run.series.try_emplace(row.series);
-            if (first) {
-                run.order.push_back(row.series);
-                s->second.startUtc = row.answer.utcMillis;
-                s->second.offset = row.answer.utcOffsetMinutes;
-                s->second.excluded = row.excluded;
-            }
-            s->second.answers.push_back(row.answer);
-        }
-        return true;
-    });
-    if (!read) {
+    std::vector<sessions::Run> runs;
+    if (!sessions::ReadRuns(*log, &runs)) {
         *error = "cannot read " + databasePath;
         return -1;
     }
@@ -351,15 +309,13 @@ int ExportMeasures(const std::string& databasePath, const std::string& csvPath, 
         csvPath,
         [&](const File::Writer& write) {
             std::string text = MeasuresCsvHeader();
-            for (const auto& key : runOrder) {
-                const Run& run = runs.at(key);
-                text += MeasuresCsvRow("session", key.first, 0, run.whole.startUtc, run.whole.offset,
-                                       run.whole.excluded, Measure(key.second, run.whole.answers));
+            for (const sessions::Run& run : runs) {
+                text += MeasuresCsvRow("session", run.session, 0, run.utcMillis, run.utcOffsetMinutes, run.excluded,
+                                       Measure(run.mode, run.counted));
                 ++rows;
-                for (std::int64_t id : run.order) {
-                    const Unit& s = run.series.at(id);
-                    text += MeasuresCsvRow("series", key.first, id, s.startUtc, s.offset, s.excluded,
-                                           Measure(key.second, s.answers));
+                for (const sessions::Run::Series& s : run.series) {
+                    text += MeasuresCsvRow("series", run.session, s.id, s.utcMillis, s.utcOffsetMinutes,
+                                           s.excluded || run.excluded, Measure(run.mode, s.answers));
                     ++rows;
                 }
             }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "history/Csv.h"
 #include "history/measures/MeasuresTable.h"
@@ -31,47 +30,65 @@ std::string LocalMinute(std::int64_t utcMillis, int offsetMinutes)
 
 }  // namespace
 
-bool ReadSessions(SqliteHistory& log, std::vector<SessionRow>* rows)
+bool ReadRuns(SqliteHistory& log, std::vector<Run>* runs)
 {
-    rows->clear();
+    runs->clear();
     std::vector<KeptSession> kept;
     if (!log.ReadSessions(&kept))
         return false;
     std::map<std::int64_t, bool> sessionExcluded;
     for (const KeptSession& s : kept)
         sessionExcluded[s.session.id] = s.excluded;
-    struct Gathered {
-        SessionRow row;
-        std::vector<Answer> counted;
-        std::set<std::int64_t> series, excludedSeries;
-    };
-    std::map<std::pair<std::int64_t, char>, Gathered> byKey;
-    const bool read = log.ReadAnswers({}, [&](const StoredAnswer& a) {
-        Gathered& g = byKey[{a.session.id, a.answer.mode}];
-        if (g.row.answers++ == 0) {
-            g.row.session = a.session.id;
-            g.row.mode = a.answer.mode;
-            g.row.utcMillis = a.answer.utcMillis;
-            g.row.utcOffsetMinutes = a.answer.utcOffsetMinutes;
-            g.row.excluded = sessionExcluded[a.session.id];
+    std::map<std::pair<std::int64_t, char>, std::size_t> runOf;
+    std::map<std::int64_t, std::size_t> seriesOf;  // its place in its run
+    return log.ReadAnswers({}, [&](const StoredAnswer& a) {
+        const auto [at, first] = runOf.try_emplace({a.session.id, a.answer.mode}, runs->size());
+        if (first) {
+            Run run;
+            run.session = a.session.id;
+            run.mode = a.answer.mode;
+            run.utcMillis = a.answer.utcMillis;
+            run.utcOffsetMinutes = a.answer.utcOffsetMinutes;
+            run.excluded = sessionExcluded[a.session.id];
+            runs->push_back(std::move(run));
         }
-        if (a.series > 0)
-            (a.seriesExcluded ? g.excludedSeries : g.series).insert(a.series);
+        Run& run = (*runs)[at->second];
+        ++run.answers;
         if (!a.seriesExcluded)
-            g.counted.push_back(a.answer);
+            run.counted.push_back(a.answer);
+        if (a.series > 0) {
+            const auto [place, begun] = seriesOf.try_emplace(a.series, run.series.size());
+            if (begun)
+                run.series.push_back({a.series, a.answer.utcMillis, a.answer.utcOffsetMinutes, a.seriesExcluded, {}});
+            run.series[place->second].answers.push_back(a.answer);
+        }
         return true;
     });
-    if (!read)
+}
+
+bool ReadSessions(SqliteHistory& log, std::vector<SessionRow>* rows)
+{
+    rows->clear();
+    std::vector<Run> runs;
+    if (!ReadRuns(log, &runs))
         return false;
-    for (auto& [key, g] : byKey) {
-        const measures::Measures m = measures::Measure(g.row.mode, g.counted);
-        g.row.errors = m.errors;
+    for (const Run& run : runs) {
+        SessionRow row;
+        row.session = run.session;
+        row.mode = run.mode;
+        row.utcMillis = run.utcMillis;
+        row.utcOffsetMinutes = run.utcOffsetMinutes;
+        row.excluded = run.excluded;
+        row.answers = run.answers;
+        const measures::Measures m = measures::Measure(run.mode, run.counted);
+        row.errors = m.errors;
         const measures::TimeMeasures& judged = measures::JudgedTimes(m);
-        g.row.median = judged.count > 0 ? judged.median : -1;
+        row.median = judged.count > 0 ? judged.median : -1;
         // A series is ended by its tenth reaction: those without one are still going.
-        g.row.series = static_cast<int>(g.series.size() + g.excludedSeries.size());
-        g.row.excludedSeries = static_cast<int>(g.excludedSeries.size());
-        rows->push_back(std::move(g.row));
+        row.series = static_cast<int>(run.series.size());
+        row.excludedSeries = static_cast<int>(
+            std::count_if(run.series.begin(), run.series.end(), [](const Run::Series& s) { return s.excluded; }));
+        rows->push_back(std::move(row));
     }
     std::stable_sort(rows->begin(), rows->end(), [](const SessionRow& a, const SessionRow& b) {
         return a.session != b.session ? a.session > b.session : a.mode < b.mode;

@@ -28,6 +28,28 @@ struct SessionRow {
     int excludedSeries = 0;       // of its series, those excluded one by one
 };
 
+// The answers of one run of the program in one mode: those that count (all but the
+// series excluded on their own), and each series' own.
+struct Run {
+    std::int64_t session = 0;  // 0: the answers kept before sessions were
+    char mode = 'a';
+    std::int64_t utcMillis = 0;  // its first answer
+    int utcOffsetMinutes = 0;
+    bool excluded = false;  // the session is
+    int answers = 0;        // all of them
+    std::vector<Answer> counted;
+    struct Series {
+        std::int64_t id = 0;
+        std::int64_t utcMillis = 0;  // its first answer
+        int utcOffsetMinutes = 0;
+        bool excluded = false;  // on its own
+        std::vector<Answer> answers;
+    };
+    std::vector<Series> series;  // in the order they began
+};
+// Every run and mode, in the order they began.
+bool ReadRuns(SqliteHistory& log, std::vector<Run>* runs);
+
 // Every session and mode, latest first; series excluded one by one are left out of
 // the median and the errors (an excluded session's own figures are shown as they are).
 bool ReadSessions(SqliteHistory& log, std::vector<SessionRow>* rows);
