@@ -4,7 +4,8 @@
 The layers, top to bottom (a file may include its own layer and those below it):
   app/wx, app/win32     the two shells, side by side: neither includes the other
   view                  the view, split by concern
-  history, validation   the history's log, chart model and exports; the Validation logic
+  history, validation,  the history's log, chart model and exports; the Validation logic;
+  pvt                   the PVT's procedure and scores
   document              the document, plain data
   text                  the texts' rules (languages, number formats)
   platform              the interfaces the core reaches the machine through, and their
@@ -22,7 +23,7 @@ import sys
 LAYERS = [
     ("app/wx", 7), ("app/win32", 7),
     ("view", 6),
-    ("history", 5), ("validation", 5),
+    ("history", 5), ("validation", 5), ("pvt", 5),
     ("document", 4),
     ("text", 3),
     ("platform", 2),

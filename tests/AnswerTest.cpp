@@ -317,6 +317,7 @@ TEST(Answer, APressStampedBeforeTheSquareWasShownIsAFalseStart)
             answers.push_back(answer);
             return history::Problem::None;
         }
+        history::Problem AddSeries(const history::Series&) override { return history::Problem::None; }
         void BeginSession(const history::Session&) override {}
     } kept;
     Session s(0, &kept);

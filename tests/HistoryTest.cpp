@@ -549,10 +549,10 @@ TEST(History, ExportedCsvReadsBackAsStored)
     std::getline(lines, first);
     EXPECT_EQ(header, "id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
                       "stamp_source,raw_us,stamp_resolution_us,refresh_us,presentation_flags,session,desktop,"
-                      "compositor,series,excluded");
+                      "compositor,series,excluded,test,practice");
     EXPECT_EQ(first, "1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,C,yellow,reaction,245,251,2345,L,"
-                     "x11-property,event,250437,1,16667,vsync+hw_clock,,,,,0");
-    EXPECT_NE(csv.find("source\",event,,,,,1,Wayland,\"weston, \"\"nested\"\"\",,0\n"), std::string::npos)
+                     "x11-property,event,250437,1,16667,vsync+hw_clock,,,,,0,,");
+    EXPECT_NE(csv.find("source\",event,,,,,1,Wayland,\"weston, \"\"nested\"\"\",,0,,\n"), std::string::npos)
         << "a false start: nothing measured; the session's first answer";
     EXPECT_NE(csv.find(",251000,1000,16667,vsync+hw_clock,1,Wayland,"), std::string::npos) << "whole milliseconds";
     EXPECT_NE(csv.find(",2026-12-10T10:33:26.123-03:30,A,,false start,,,2345,"), std::string::npos);
@@ -731,7 +731,8 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
     write();
     check();
     // As the first schema left it: no counts.
-    Connection("DROP TRIGGER answer_counted; DROP TABLE answer_count;"
+    Connection("ALTER TABLE answer DROP COLUMN test; ALTER TABLE answer DROP COLUMN practice; ALTER TABLE series DROP COLUMN test; ALTER TABLE series DROP COLUMN stopped;"
+               "DROP TRIGGER answer_counted; DROP TABLE answer_count;"
                "DROP INDEX answer_by_series; DROP INDEX answer_unlinked; DROP INDEX series_by_session; ALTER TABLE answer DROP COLUMN series; DROP TABLE setting;"
                "ALTER TABLE series DROP COLUMN session; ALTER TABLE series DROP COLUMN excluded;"
                "DROP INDEX answer_by_session; ALTER TABLE answer DROP COLUMN session; DROP TABLE session;"
@@ -896,7 +897,8 @@ TEST(History, AnExcludedSessionOrSeriesIsKeptButNotCounted)
     EXPECT_EQ(Scalar("SELECT group_concat(session) FROM series"), "1,1,2");
 
     // As the history was kept before: no series linked, nothing excluded.
-    Connection("DROP TRIGGER answer_counted; DROP INDEX answer_by_series; DROP INDEX answer_unlinked; DROP INDEX series_by_session; ALTER TABLE answer DROP COLUMN series;"
+    Connection("ALTER TABLE answer DROP COLUMN test; ALTER TABLE answer DROP COLUMN practice; ALTER TABLE series DROP COLUMN test; ALTER TABLE series DROP COLUMN stopped;"
+               "DROP TRIGGER answer_counted; DROP INDEX answer_by_series; DROP INDEX answer_unlinked; DROP INDEX series_by_session; ALTER TABLE answer DROP COLUMN series;"
                "DROP TABLE setting; ALTER TABLE series DROP COLUMN session; ALTER TABLE series DROP COLUMN excluded;"
                "ALTER TABLE session DROP COLUMN excluded;"
                "CREATE TRIGGER answer_counted AFTER INSERT ON answer BEGIN"

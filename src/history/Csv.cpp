@@ -11,12 +11,13 @@ constexpr const char* kColumns[] = {"id",      "utc",        "local_time", "mode
                                     "verdict", "shown_ms",   "raw_ms",     "wait_ms", "language",
                                     "display_time", "stamp_source", "raw_us", "stamp_resolution_us",
                                     "refresh_us", "presentation_flags", "session", "desktop", "compositor",
-                                    "series", "excluded"};
+                                    "series", "excluded", "test", "practice"};
 constexpr std::size_t kColumnCount = std::size(kColumns);
-// Exports made before series could be excluded end at compositor; those made
-// before sessions were kept, at presentation_flags; those made before the
-// microseconds were, at stamp_source.
-constexpr std::size_t kColumnCountWithoutExclusion = kColumnCount - 2;
+// Exports made before the PVT end at excluded; those made before series could be
+// excluded, at compositor; those made before sessions were kept, at
+// presentation_flags; those made before the microseconds were, at stamp_source.
+constexpr std::size_t kColumnCountWithoutPvt = kColumnCount - 2;
+constexpr std::size_t kColumnCountWithoutExclusion = kColumnCountWithoutPvt - 2;
 constexpr std::size_t kColumnCountWithoutSessions = kColumnCountWithoutExclusion - 3;
 constexpr std::size_t kColumnCountInMilliseconds = kColumnCountWithoutSessions - 4;
 
@@ -198,6 +199,8 @@ std::string CsvRow(const StoredAnswer& row)
         row.session.compositor,
         row.series > 0 ? std::to_string(row.series) : std::string(),
         row.excluded ? "1" : "0",
+        a.test,
+        a.mode == 'p' ? (a.practice ? "1" : "0") : "",
     };
     std::string line;
     for (const auto& field : fields)
@@ -209,7 +212,8 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
 {
     std::vector<std::string> fields;
     if (!ReadRecord(in, &fields) ||
-        (fields.size() != kColumnCount && fields.size() != kColumnCountWithoutExclusion &&
+        (fields.size() != kColumnCount && fields.size() != kColumnCountWithoutPvt &&
+         fields.size() != kColumnCountWithoutExclusion &&
          fields.size() != kColumnCountWithoutSessions && fields.size() != kColumnCountInMilliseconds))
         return false;
     const std::size_t columns = fields.size();
@@ -228,7 +232,7 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
             return false;
         a.utcMillis = utc;
         a.utcOffsetMinutes = offset;
-        if (fields[3].size() != 1 || fields[3][0] < 'A' || fields[3][0] > 'C')
+        if (fields[3].size() != 1 || ((fields[3][0] < 'A' || fields[3][0] > 'C') && fields[3][0] != 'P'))
             return false;
         a.mode = static_cast<char>(fields[3][0] - 'A' + 'a');
         a.colour = fields[4];
@@ -260,11 +264,17 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
             row.session.desktop = fields[17];
             row.session.compositor = fields[18];
         }
-        if (columns == kColumnCount) {
+        if (columns >= kColumnCountWithoutPvt) {
             if ((!fields[19].empty() && (!ToInt(fields[19], &row.series) || row.series < 1)) ||
                 (fields[20] != "0" && fields[20] != "1"))
                 return false;
             row.excluded = fields[20] == "1";
+        }
+        if (columns == kColumnCount) {
+            if (!fields[22].empty() && fields[22] != "0" && fields[22] != "1")
+                return false;
+            a.test = fields[21];
+            a.practice = fields[22] == "1";
         }
         rows->push_back(std::move(row));
     }

@@ -32,6 +32,11 @@ Problem CsvLog::Add(const Answer& answer, const Series*)
     return Problem::None;
 }
 
+Problem CsvLog::AddSeries(const Series&)
+{
+    return Problem::None;  // the file keeps answers only
+}
+
 void CsvLog::BeginSession(const Session& session)
 {
     m_session = session;

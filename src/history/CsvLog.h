@@ -23,6 +23,7 @@ public:
     CsvLog& operator=(const CsvLog&) = delete;
 
     Problem Add(const Answer& answer, const Series* series) override;
+    Problem AddSeries(const Series& series) override;
     void BeginSession(const Session& session) override;
 
 private:

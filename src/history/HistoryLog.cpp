@@ -8,7 +8,7 @@ namespace history {
 
 namespace {
 
-constexpr const char* kVerdictNames[] = {"reaction", "mistake", "false start", "withheld"};
+constexpr const char* kVerdictNames[] = {"reaction", "mistake", "false start", "withheld", "lapse", "timeout"};
 
 }  // namespace
 
@@ -19,7 +19,7 @@ const char* VerdictName(Verdict verdict)
 
 bool ParseVerdict(const std::string& name, Verdict* verdict)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < static_cast<int>(std::size(kVerdictNames)); ++i)
         if (name == kVerdictNames[i]) {
             *verdict = static_cast<Verdict>(i);
             return true;

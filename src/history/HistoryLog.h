@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace history {
 
-enum class Verdict { Reaction, Mistake, FalseStart, Withheld };
+// Lapse and Timeout: the PVT's (a response of its lapse time or slower; no response
+// within 30 s). A reaction of the PVT is a response faster than its lapse time.
+enum class Verdict { Reaction, Mistake, FalseStart, Withheld, Lapse, Timeout };
 
 // The words for a verdict in the log and in its export; Parse gives false for
 // anything else.
@@ -19,7 +22,7 @@ bool ParseVerdict(const std::string& name, Verdict* verdict);
 struct Answer {
     std::int64_t utcMillis = 0;  // since the epoch
     int utcOffsetMinutes = 0;    // of the local time then
-    char mode = 'a';             // 'a', 'b', 'c'
+    char mode = 'a';             // 'a', 'b', 'c'; 'p': a trial of the PVT
     std::string colour;          // of the square: black, red, green, yellow, blue; empty for a false start
     Verdict verdict = Verdict::Reaction;
     int shownMs = -1;            // the time on the screen; -1 where none was shown
@@ -32,6 +35,8 @@ struct Answer {
     char language = 'E';
     std::string displayTime;     // how the square's onset was taken
     std::string stampSource;     // what the answer's moment came from
+    std::string test;            // a PVT trial's test: "PVT" or "PVT-B"; empty for the other modes
+    bool practice = false;       // a PVT trial of the unscored first minute
 };
 
 // One run of the program, from its start to its end, and the desktop it ran on:
@@ -84,6 +89,10 @@ struct Series {
     int best = 0;
     bool sessionRecord = false;
     bool totalRecord = false;
+    // A PVT (mode 'p'): its test, "PVT" or "PVT-B", and whether it was stopped before
+    // its time; times are then its valid responses' times.
+    std::string test;
+    bool stopped = false;
 };
 
 // Fills in average, median, sd and best from times.
@@ -103,6 +112,12 @@ public:
     // does not: the database is held by another program, and a later call may find
     // it free.
     virtual Problem Add(const Answer& answer, const Series* series) = 0;
+    // Keeps a series that ended after its last answer was kept (a PVT ends on time).
+    virtual Problem AddSeries(const Series& series) = 0;
+    // A setting kept with the history (none where it was never set, or where this
+    // log keeps none), and keeping one.
+    virtual std::optional<std::string> Setting(const std::string& /*name*/) { return std::nullopt; }
+    virtual Problem SetSetting(const std::string& /*name*/, const std::string& /*value*/) { return Problem::None; }
     // The desktop of this run: every answer added from now on is kept as given in
     // it (its id is the log's to give).
     virtual void BeginSession(const Session& session) = 0;

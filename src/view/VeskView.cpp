@@ -46,6 +46,9 @@ void CVeskView::OnDraw(Canvas& dc)
         if (doc.m_strPage == "explanation") {
             ShowExplanationPage();
             doc.m_bAttemptOver = true;
+        } else if (doc.m_strPage == "pvt") {
+            DrawPvtPage();
+            doc.m_bAttemptOver = true;
         } else {
             dc.SelectFont(m_fontText);
             if (doc.m_bAttemptOver)

@@ -12,6 +12,7 @@
 //   records/RecordsFile.cpp      the records file: coding, readers and writers
 //   records/RecordsRecovery.cpp  records start-up and exit, backup copy, recovery
 //   history/AnswerLog.cpp        every answer handed to the history
+//   pvt/PvtPage.cpp              the PVT: its page, its run, its scores and its trials' history
 #pragma once
 
 #include <optional>
@@ -24,12 +25,14 @@
 #include "platform/Canvas.h"
 #include "platform/Platform.h"
 #include "platform/RuntimeRandom.h"
+#include "pvt/Procedure.h"
 #include "view/records/RecordsFile.h"
 
 // Virtual-key codes the view acts on.
 namespace vk {
 constexpr unsigned kEnter = 0x0D;
 constexpr unsigned kEscape = 0x1B;
+constexpr unsigned kP = 0x50;  // the PVT
 constexpr unsigned kX = 0x58;  // also the right mouse button
 constexpr unsigned kZ = 0x5A;  // also the left mouse button
 // In the flags of a key-down: the key was already down, so this is its auto-repeat.
@@ -95,6 +98,21 @@ public:
 
     // --- the index page -----------------------------------------------------------
     void ShowExplanationPage();
+
+    // --- the PVT ----------------------------------------------------------------------
+    // The PVT's page, where the test is chosen (and its first minute for practice).
+    void ShowPvtPage();
+    // Starts the test at once (the command line's --pvt).
+    void StartPvt(pvt::Test test);
+    bool IsPvtRunning() const;
+    // What the PVT's page shows in a paint.
+    void DrawPvtPage();
+    // The handlers while the PVT's page is up; false: the key is not the PVT's.
+    bool OnPvtKey(unsigned nChar);
+    void OnPvtTimer();
+    // Leaving the page while a test runs stops it (kept as stopped).
+    void LeavePvt();
+    const pvt::Procedure* Pvt() const { return m_pvt ? &*m_pvt : nullptr; }
 
     // --- the records file -----------------------------------------------------------
     void CodeRecordsFile(std::string_view operation);  // "decode" or "encode"
@@ -182,8 +200,23 @@ private:
     std::optional<Clock::FineMoments> m_stopMoments;
     std::vector<int> m_seriesTimes;
     struct LoggedAnswer {
-        history::Answer answer;
+        std::optional<history::Answer> answer;  // none: a series that ended after its last answer
         std::optional<history::Series> series;
     };
     std::vector<LoggedAnswer> m_historyQueue;  // handed over, not yet written
+
+    // The PVT (see pvt/PvtPage.cpp): the test of the page (none: the choice), the
+    // counter to be shown in the next paint, what its place shows, whether the first
+    // minute is for practice, and how many trials went to the history.
+    void RespondPvt();
+    void EndPvt(bool stopped);
+    void SchedulePvtTimer();
+    void LogPvtTrial(const pvt::Trial& trial);
+    bool PvtPractice();
+    std::optional<pvt::Procedure> m_pvt;
+    bool m_bPvtCounterDue = false;
+    pvt::Procedure::Display m_pvtShown;
+    std::optional<bool> m_pvtPractice;
+    int m_nPvtTrialsLogged = 0;
+    std::uint32_t m_dwPvtEnded = 0;  // the tick the test ended at
 };

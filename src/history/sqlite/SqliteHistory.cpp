@@ -114,6 +114,13 @@ constexpr const char* kMigrations[] = {
     "  ON CONFLICT DO UPDATE SET n = n + 1;"
     "END;"
     "CREATE TABLE setting (name TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;",
+    // 6: the PVT. Its trials are answers of mode P with the test they belong to and
+    // whether they fell in the unscored first minute; the test itself is a series,
+    // with its name and whether it was stopped before its time.
+    "ALTER TABLE answer ADD COLUMN test TEXT;"
+    "ALTER TABLE answer ADD COLUMN practice INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE series ADD COLUMN test TEXT;"
+    "ALTER TABLE series ADD COLUMN stopped INTEGER NOT NULL DEFAULT 0;",
 };
 
 // A series that counts: neither it nor its session is excluded.
@@ -396,6 +403,16 @@ Problem SqliteHistory::Fail(Problem problem)
 
 Problem SqliteHistory::Add(const Answer& answer, const Series* series)
 {
+    return Keep(&answer, series, answer.utcMillis, answer.utcOffsetMinutes);
+}
+
+Problem SqliteHistory::AddSeries(const Series& series)
+{
+    return Keep(nullptr, &series, series.utcMillis, series.utcOffsetMinutes);
+}
+
+Problem SqliteHistory::Keep(const Answer* answer, const Series* series, std::int64_t utcMillis, int utcOffsetMinutes)
+{
     if (m_stopped != Problem::None)
         return Problem::None;  // told once already
     if (!m_ready) {  // held by another program when it was opened
@@ -415,55 +432,61 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
         Statement insert(m_db, "INSERT INTO session (utc_ms, utc_offset_min, desktop, compositor) VALUES (?,?,?,?)");
         if (insert.Prepared() != SQLITE_OK)
             return Fail(insert.Prepared());
-        insert.Bind(1, answer.utcMillis);
-        insert.Bind(2, std::int64_t{answer.utcOffsetMinutes});
+        insert.Bind(1, utcMillis);
+        insert.Bind(2, std::int64_t{utcOffsetMinutes});
         insert.Bind(3, m_session->desktop);
         insert.Bind(4, m_session->compositor);
         if (int code = insert.Step(); code != SQLITE_DONE)
             return Fail(code);
         session = sqlite3_last_insert_rowid(m_db);
     }
-    {
+    if (answer) {
         Statement insert(m_db,
                          "INSERT INTO answer (utc_ms, utc_offset_min, mode, colour, verdict, shown_ms, raw_ms, "
                          "wait_ms, language, display_time, stamp_source, raw_us, stamp_resolution_us, "
-                         "refresh_us, presentation_flags, session) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                         "refresh_us, presentation_flags, session, test, practice) "
+                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         if (insert.Prepared() != SQLITE_OK)
             return Fail(insert.Prepared());
-        insert.Bind(1, answer.utcMillis);
-        insert.Bind(2, std::int64_t{answer.utcOffsetMinutes});
-        insert.Bind(3, ModeText(answer.mode));
-        if (answer.colour.empty())
+        insert.Bind(1, answer->utcMillis);
+        insert.Bind(2, std::int64_t{answer->utcOffsetMinutes});
+        insert.Bind(3, ModeText(answer->mode));
+        if (answer->colour.empty())
             sqlite3_bind_null(*insert, 4);
         else
-            insert.Bind(4, answer.colour);
-        insert.Bind(5, std::string(VerdictName(answer.verdict)));
-        insert.BindOrNull(6, answer.shownMs);
-        insert.BindOrNull(7, answer.rawMs);
-        insert.Bind(8, std::int64_t{answer.waitMs});
-        insert.Bind(9, std::string(1, answer.language));
-        insert.Bind(10, answer.displayTime);
-        insert.Bind(11, answer.stampSource);
-        if (answer.rawUs >= 0) {
-            insert.Bind(12, answer.rawUs);
-            insert.Bind(13, std::int64_t{answer.resolutionUs});
+            insert.Bind(4, answer->colour);
+        insert.Bind(5, std::string(VerdictName(answer->verdict)));
+        insert.BindOrNull(6, answer->shownMs);
+        insert.BindOrNull(7, answer->rawMs);
+        insert.Bind(8, std::int64_t{answer->waitMs});
+        insert.Bind(9, std::string(1, answer->language));
+        insert.Bind(10, answer->displayTime);
+        insert.Bind(11, answer->stampSource);
+        if (answer->rawUs >= 0) {
+            insert.Bind(12, answer->rawUs);
+            insert.Bind(13, std::int64_t{answer->resolutionUs});
         } else {
             sqlite3_bind_null(*insert, 12);
             sqlite3_bind_null(*insert, 13);
         }
-        insert.BindOrNull(14, answer.refreshUs > 0 ? answer.refreshUs : -1);
-        insert.Bind(15, answer.presentationFlags);
+        insert.BindOrNull(14, answer->refreshUs > 0 ? answer->refreshUs : -1);
+        insert.Bind(15, answer->presentationFlags);
         if (session > 0)
             insert.Bind(16, session);
         else
             sqlite3_bind_null(*insert, 16);
+        if (answer->test.empty())
+            sqlite3_bind_null(*insert, 17);
+        else
+            insert.Bind(17, answer->test);
+        insert.Bind(18, std::int64_t{answer->practice});
         if (int code = insert.Step(); code != SQLITE_DONE)
             return Fail(code);
     }
     if (series) {
         Statement insert(m_db,
                          "INSERT INTO series (utc_ms, utc_offset_min, mode, times, average, median, sd, best, "
-                         "session_record, total_record, session) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+                         "session_record, total_record, session, test, stopped) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
         if (insert.Prepared() != SQLITE_OK)
             return Fail(insert.Prepared());
         insert.Bind(1, series->utcMillis);
@@ -480,6 +503,11 @@ Problem SqliteHistory::Add(const Answer& answer, const Series* series)
             insert.Bind(11, session);
         else
             sqlite3_bind_null(*insert, 11);
+        if (series->test.empty())
+            sqlite3_bind_null(*insert, 12);
+        else
+            insert.Bind(12, series->test);
+        insert.Bind(13, std::int64_t{series->stopped});
         if (int code = insert.Step(); code != SQLITE_DONE)
             return Fail(code);
         // Its answers: those of its mode and session since the series before it.
@@ -650,7 +678,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         "SELECT a.id, a.utc_ms, a.utc_offset_min, a.mode, a.colour, a.verdict, a.shown_ms, a.raw_ms, "
         "a.wait_ms, a.language, a.display_time, a.stamp_source, a.raw_us, a.stamp_resolution_us, "
         "a.refresh_us, a.presentation_flags, s.id, s.desktop, s.compositor, a.series, "
-        "coalesce(s.excluded, 0) OR coalesce(r.excluded, 0), coalesce(r.excluded, 0) "
+        "coalesce(s.excluded, 0) OR coalesce(r.excluded, 0), coalesce(r.excluded, 0), a.test, a.practice "
         "FROM answer a LEFT JOIN session s ON s.id = a.session LEFT JOIN series r ON r.id = a.series "
         "WHERE 1";
     if (query.mode)
@@ -703,6 +731,8 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         row.series = q.IntOr(19, 0);
         row.excluded = q.Int(20) != 0;
         row.seriesExcluded = q.Int(21) != 0;
+        a.test = q.Text(22);
+        a.practice = q.Int(23) != 0;
         if (!each(row))
             return true;
     }

@@ -21,7 +21,7 @@ namespace history {
 // The database's name, in the folder the records are kept in.
 constexpr const char* kDatabaseName = "kbr_dorin.db";
 // The schema this build writes; a database of a later one is left alone.
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 class SqliteHistory : public Log {
 public:
@@ -37,6 +37,7 @@ public:
     ~SqliteHistory() override;
 
     Problem Add(const Answer& answer, const Series* series) override;
+    Problem AddSeries(const Series& series) override;
     void BeginSession(const Session& session) override;
 
     // What the History window shows; nowMillis marks the start of the last 30 days.
@@ -57,14 +58,16 @@ public:
     enum class Unit { Session, Series };
     Problem Exclude(Unit unit, std::int64_t id, bool excluded);
     // A setting kept with the history (none where it was never set).
-    std::optional<std::string> Setting(const std::string& name);
-    Problem SetSetting(const std::string& name, const std::string& value);
+    std::optional<std::string> Setting(const std::string& name) override;
+    Problem SetSetting(const std::string& name, const std::string& value) override;
 
 private:
     explicit SqliteHistory(sqlite3* db) : m_db(db) {}
     static std::unique_ptr<SqliteHistory> OpenForReading(const std::string& path, Problem* problem,
                                                          bool bringUpToDate);
     Problem Migrate();
+    // Keeps an answer, a series, or both, in one transaction.
+    Problem Keep(const Answer* answer, const Series* series, std::int64_t utcMillis, int utcOffsetMinutes);
     bool ReadTiming(const std::string& mode, std::optional<TimingTally>* timing);
     Problem CheckPages();
     Problem Fail(int code);

@@ -14,6 +14,7 @@ constexpr int kToolModeC = 32783;
 constexpr int kToolAbout = 32792;
 constexpr int kToolValidation = 32794;
 constexpr int kToolHistory = 32800;
+constexpr int kToolPvt = 32802;
 // Menu items
 constexpr int kMenuEnglish = 32785;
 constexpr int kMenuRussian = 32786;
@@ -26,10 +27,11 @@ constexpr int kMenuAbout = 32795;
 constexpr int kMenuValidation = 32797;
 constexpr int kMenuIndexPage = 32798;
 constexpr int kMenuHistory = 32801;
+constexpr int kMenuPvt = 32803;
 // The framework's own
 constexpr int kAppExit = 57665;
 constexpr int kViewToolbar = 59392;
 
 constexpr int kFirst = 32775;
-constexpr int kLast = 32801;
+constexpr int kLast = 32803;
 }  // namespace cmd

@@ -23,7 +23,10 @@ struct Tool {
 // Four groups, a separator between each two.
 inline constexpr Tool kToolbar[][4] = {
     {{kToolIndexPage, "index", "Index page and explanation."}},
-    {{kToolModeA, "mode_a", "Mode A."}, {kToolModeB, "mode_b", "Mode B."}, {kToolModeC, "mode_c", "Mode C."}},
+    {{kToolModeA, "mode_a", "Mode A."},
+     {kToolModeB, "mode_b", "Mode B."},
+     {kToolModeC, "mode_c", "Mode C."},
+     {kToolPvt, "pvt", "PVT: psychomotor vigilance test, 3 or 10 minutes."}},
     {{kToolEnglish, "lang_english", "English."},
      {kToolRussian, "lang_russian", "Russian (latin letters, phonetic)."},
      {kToolLithuanian, "lang_lithuanian", "Lithuanian."},
@@ -53,6 +56,7 @@ inline constexpr MenuEntry kMenu[] = {
     {2, Kind::Item, kMenuModeA, "&A"},
     {2, Kind::Item, kMenuModeB, "&B"},
     {2, Kind::Item, kMenuModeC, "&C"},
+    {2, Kind::Item, kMenuPvt, "&PVT (vigilance test)"},
     {1, Kind::Submenu, 0, "&Language..."},
     {2, Kind::Item, kMenuEnglish, "&English"},
     {2, Kind::Item, kMenuRussian, "&Russian (latin letters, phonetic)"},

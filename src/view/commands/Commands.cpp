@@ -37,6 +37,11 @@ bool IsIndexPage(int command)
     return command == cmd::kToolIndexPage || command == cmd::kMenuIndexPage;
 }
 
+bool IsPvt(int command)
+{
+    return command == cmd::kToolPvt || command == cmd::kMenuPvt;
+}
+
 }  // namespace
 
 bool CVeskView::OnCommand(int command)
@@ -45,6 +50,8 @@ bool CVeskView::OnCommand(int command)
         ShowIndexPage();
     else if (const char mode = ModeOf(command))
         ChooseMode(mode);
+    else if (IsPvt(command))
+        ShowPvtPage();
     else if (const char language = LanguageOf(command))
         ChooseLanguage(language);
     else if (command == cmd::kToolAbout || command == cmd::kMenuAbout)
@@ -64,6 +71,8 @@ bool CVeskView::IsCommandEnabled(int command) const
         return CanShowIndexPage();
     if (const char mode = ModeOf(command))
         return CanChooseMode(mode);
+    if (IsPvt(command))
+        return GetDocument().m_strPage != "pvt";
     if (const char language = LanguageOf(command))
         return CanChooseLanguage(language);
     return true;  // About, Validation, History, toolbar toggle and Exit are always there

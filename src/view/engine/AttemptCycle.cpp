@@ -105,7 +105,10 @@ void CVeskView::StartTimer()
 
 void CVeskView::OnTimer(unsigned /*nIdEvent*/)
 {
-    ExpireTimer();
+    if (GetDocument().m_strPage == "pvt")
+        OnPvtTimer();
+    else
+        ExpireTimer();
 }
 
 // Also the way to stop the timer: the state is kept, so a later call repeats its branch.
@@ -211,11 +214,15 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
     if (nChar == doc.m_nAnswerKey && m_platform.clock.GetTickCount() - doc.m_dwAnswerTick < kBounceMs)
         return;
 
+    if (doc.m_strPage == "pvt" && OnPvtKey(nChar))
+        return;
     if (doc.m_bPauseRunning)
         doc.m_bFalseStart = true;
 
     if (nChar == 0x41 || nChar == 0x42 || nChar == 0x43) {
         ChooseMode(static_cast<char>('a' + (nChar - 0x41)));
+    } else if (nChar == vk::kP) {
+        ShowPvtPage();
     } else {
         if (nChar == vk::kEscape && doc.m_strPage != "explanation")
             ShowIndexPage();
@@ -263,6 +270,7 @@ void CVeskView::OnRButtonDown()
 
 void CVeskView::ChooseMode(char chMode)
 {
+    LeavePvt();
     ResetState("results");
     ResetState("button");
     GetDocument().m_chMode = chMode;
@@ -272,6 +280,7 @@ void CVeskView::ChooseMode(char chMode)
 void CVeskView::ShowIndexPage()
 {
     CVeskDoc& doc = GetDocument();
+    LeavePvt();
     doc.m_strPage = "explanation";
     doc.m_bSeriesComplete = false;
     ExpireTimer();

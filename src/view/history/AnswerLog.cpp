@@ -131,7 +131,8 @@ void CVeskView::WriteHistory(bool ending)
             break;
         const LoggedAnswer& logged = m_historyQueue[written];
         const history::Problem problem =
-            m_platform.history->Add(logged.answer, logged.series ? &*logged.series : nullptr);
+            logged.answer ? m_platform.history->Add(*logged.answer, logged.series ? &*logged.series : nullptr)
+                          : m_platform.history->AddSeries(*logged.series);
         if (problem == history::Problem::None)
             continue;
         if (problem == history::Problem::Locked) {

@@ -1,0 +1,99 @@
+// One PVT or PVT-B as it runs: the random intervals, the counter's onset, the
+// responses and timeouts, the end on time. Times are the ticks of the program's
+// clock (milliseconds that wrap; only differences count); the view drives it from
+// its timer, its paints and its key handler, and draws what Display says.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/RuntimeRandom.h"
+#include "pvt/Pvt.h"
+
+namespace pvt {
+
+class Procedure {
+public:
+    // practice: the first minute is added before the test and not scored. seed: of
+    // the random intervals.
+    Procedure(Test test, bool practice, std::uint32_t seed);
+
+    Test GetTest() const { return m_test; }
+    bool HasPractice() const { return m_practice; }
+
+    // The first interval runs from now.
+    void Begin(std::uint32_t now);
+
+    enum class Phase {
+        Interval,  // nothing to answer: a response is a false start
+        Counter,   // the counter is on the screen, counting from its onset
+        Over,      // the time is up (or the test was stopped)
+    };
+    Phase GetPhase() const { return m_phase; }
+
+    // What is due at now when nothing is pressed.
+    enum class Due {
+        Nothing,
+        Counter,  // the interval has run out: the counter is to be shown
+        Timeout,  // the counter has gone unanswered for 30 s
+        End,      // the time is up and no counter is on the screen
+    };
+    Due DueAt(std::uint32_t now) const;
+    // Milliseconds from now until something is due, or the display changes.
+    std::uint32_t WaitFrom(std::uint32_t now) const;
+
+    // The counter's first frame is on the screen from onset on.
+    void CounterShown(std::uint32_t onset);
+    std::uint32_t Onset() const { return m_onset; }
+    // The counter has gone unanswered: the trial is a timeout, the next interval runs.
+    const Trial& TimeOut(std::uint32_t now);
+    // A response at the tick at. rtUs: the time from the onset as finely as it was
+    // stamped (agreeing with the ticks); -1: from the ticks. During an interval it
+    // is a false start and the interval starts again.
+    const Trial& Respond(std::uint32_t at, std::int64_t rtUs = -1);
+    // The time is up: no more trials.
+    void End() { m_phase = Phase::Over; }
+    // Ended before its time by the user: kept as stopped, not scored as whole.
+    void Stop()
+    {
+        m_phase = Phase::Over;
+        m_stopped = true;
+    }
+    bool Stopped() const { return m_stopped; }
+    bool TimeUp(std::uint32_t now) const { return now - m_begin >= Length(); }
+    std::uint32_t Begun() const { return m_begin; }
+    // The whole length, practice minute included, in ms.
+    std::uint32_t Length() const;
+
+    // What the counter's place shows now.
+    struct Display {
+        enum class Kind { Blank, Counter, Result, FalseStart } kind = Kind::Blank;
+        int ms = 0;  // the counter's or the result's milliseconds
+    };
+    Display DisplayAt(std::uint32_t now) const;
+
+    const std::vector<Trial>& Trials() const { return m_trials; }
+    // The interval now running (or the last one).
+    int IntervalMs() const { return m_intervalMs; }
+    Scores GetScores() const { return Score(m_trials, m_test); }
+
+private:
+    void NextInterval(std::uint32_t from);
+    bool InPractice(std::uint32_t at) const { return m_practice && at - m_begin < static_cast<std::uint32_t>(kPracticeMs); }
+
+    Test m_test;
+    bool m_practice;
+    RuntimeRandom m_random;
+    Phase m_phase = Phase::Interval;
+    bool m_stopped = false;
+    std::uint32_t m_begin = 0;
+    std::uint32_t m_intervalFrom = 0;  // the running interval began here
+    int m_intervalMs = 0;
+    std::uint32_t m_onset = 0;
+    // What stays on the screen after a trial, until m_shownUntil.
+    Display m_shown;
+    std::uint32_t m_shownFrom = 0;
+    std::vector<Trial> m_trials;
+};
+
+}  // namespace pvt

@@ -1,0 +1,388 @@
+// The PVT's page: the choice of the test, the test itself (a red counter in the
+// white view, timed as the squares are) and its scores; each trial goes to the
+// history as it ends, the test as a series when it is over.
+#include <algorithm>
+
+#include "pvt/Digits.h"
+#include "text/Format.h"
+#include "text/Language.h"
+#include "view/VeskView.h"
+
+namespace {
+
+// While the counter runs it is drawn again this often (a frame or less).
+constexpr unsigned kCounterRedrawMs = 10;
+constexpr unsigned kTimeoutBeepHz = 1000;
+constexpr unsigned kTimeoutBeepMs = 300;
+constexpr int kDigitHeight = 72;
+constexpr const char* kPracticeSetting = "pvt_practice";
+
+constexpr LangText kTitle = {"PVT: psychomotor vigilance test.", "PVT: test psixomotornoj bditelnosti.",
+                             "PVT: psichomotorinio budrumo testas.", "PVT: psichomotorinio budrumo testas."};
+constexpr LangText kHowTo = {
+    "A red counter appears at random moments. As soon as you see it, push any key",
+    "Krasnqj stcotcik pojavljaetsa v slutcajnqe momentq. Kak tolko uvidite ego, jmite",
+    "Raudonas skaitiklis pasirodo atsitiktiniu metu. Vos jį pamatęs, spausk bet kurį",
+    "Raudonas skaitiklis pasirodo atsitiktiniu metu. Vos ji pamates, spausk bet kuri"};
+constexpr LangText kHowTo2 = {
+    "or mouse button: it stops at your reaction time. Do not push before it appears.",
+    "liubuyu klavicu ili knopku mqci: on ostanovitsa na vremeni reaktsqi. Ne jmite ranshe.",
+    "klavišą ar pelės mygtuką: jis sustos ties reakcijos laiku. Nespausk anksčiau.",
+    "klavisa ar peles mygtuka: jis sustos ties reakcijos laiku. Nespausk anksciau."};
+constexpr LangText kChooseB = {"[3] - PVT-B, 3 minutes.", "[3] - PVT-B, 3 minutq.", "[3] - PVT-B, 3 minutės.",
+                               "[3] - PVT-B, 3 minutes."};
+constexpr LangText kChoosePvt = {"[1] - PVT, 10 minutes.", "[1] - PVT, 10 minut.", "[1] - PVT, 10 minučių.",
+                                 "[1] - PVT, 10 minuciu."};
+constexpr LangText kPracticeOn = {"[H] - first a minute for practice, not scored: on.",
+                                  "[H] - snatcala minuta dlja praktiki, bez podstcota: vkl.",
+                                  "[H] - pirmiausia minutė pratyboms, neskaičiuojama: įjungta.",
+                                  "[H] - pirmiausia minute pratyboms, neskaiciuojama: ijungta."};
+constexpr LangText kPracticeOff = {"[H] - first a minute for practice, not scored: off.",
+                                   "[H] - snatcala minuta dlja praktiki, bez podstcota: vqkl.",
+                                   "[H] - pirmiausia minutė pratyboms, neskaičiuojama: išjungta.",
+                                   "[H] - pirmiausia minute pratyboms, neskaiciuojama: isjungta."};
+constexpr LangText kEscHint = {"[Esc] - index page.", "[Esc] - indeksnaya stranitsa.", "[Esc] - indekso puslapis.",
+                               "[Esc] - indekso puslapis."};
+constexpr LangText kRunning = {"%s, %d minutes. [Esc] - stop.", "%s, %d minut. [Esc] - stop.",
+                               "%s, %d min. [Esc] - sustabdyti.", "%s, %d min. [Esc] - sustabdyti."};
+constexpr LangText kRunningAfterPractice = {"%s, %d minutes after a minute's practice. [Esc] - stop.",
+                                            "%s, %d minut posle minutq praktiki. [Esc] - stop.",
+                                            "%s, %d min. po pratybų minutės. [Esc] - sustabdyti.",
+                                            "%s, %d min. po pratybu minutes. [Esc] - sustabdyti."};
+constexpr LangText kResultsTitle = {"%s: results.", "%s: rezultatq.", "%s: rezultatai.", "%s: rezultatai."};
+constexpr LangText kStoppedTitle = {"%s stopped after %d:%02d: not scored as a whole.",
+                                    "%s ostanovlen tcerez %d:%02d: ne stcitaetsa tselikom.",
+                                    "%s sustabdytas po %d:%02d: neskaičiuojamas kaip visas.",
+                                    "%s sustabdytas po %d:%02d: neskaiciuojamas kaip visas."};
+constexpr LangText kResponses = {"Valid responses: %d", "Vernqe otvetq: %d", "Tinkami atsakymai: %d",
+                                 "Tinkami atsakymai: %d"};
+constexpr LangText kMedian = {"Median RT: %.1f ms", "Mediana VR: %.1f ms", "RL mediana: %.1f ms", "RL mediana: %.1f ms"};
+constexpr LangText kMean = {"Mean RT: %.1f ms", "Srednee VR: %.1f ms", "RL vidurkis: %.1f ms", "RL vidurkis: %.1f ms"};
+constexpr LangText kFastest = {"Fastest 10%% RT: %.1f ms", "Bqstrqe 10%% VR: %.1f ms", "Greičiausi 10%% RL: %.1f ms",
+                               "Greiciausi 10%% RL: %.1f ms"};
+constexpr LangText kSpeed = {"Mean speed 1/RT: %.2f /s", "Srednjaja skorost 1/VR: %.2f /s",
+                             "Vidutinis greitis 1/RL: %.2f /s", "Vidutinis greitis 1/RL: %.2f /s"};
+constexpr LangText kSlowest = {"Slowest 10%% 1/RT: %.2f /s", "Medlennqe 10%% 1/VR: %.2f /s",
+                               "Lėčiausi 10%% 1/RL: %.2f /s", "Leciausi 10%% 1/RL: %.2f /s"};
+constexpr LangText kLapses = {"Lapses (%d ms or more): %d", "Provalq (%d ms i bolee): %d",
+                              "Praleidimai (%d ms ir daugiau): %d", "Praleidimai (%d ms ir daugiau): %d"};
+constexpr LangText kFalseStarts = {"False starts: %d", "Falstartq: %d", "Falstartai: %d", "Falstartai: %d"};
+constexpr LangText kTimeouts = {"No response in 30 s: %d", "Net otveta 30 s: %d", "Neatsakyta per 30 s: %d",
+                                "Neatsakyta per 30 s: %d"};
+constexpr LangText kPerformance = {"Performance score: %.1f %%", "Pokazatel: %.1f %%", "Rezultatas: %.1f %%",
+                                   "Rezultatas: %.1f %%"};
+constexpr LangText kAgainHint = {"[Enter] - again.  [Esc] - index page.", "[Enter] - escio raz.  [Esc] - indeks.",
+                                 "[Enter] - dar kartą.  [Esc] - indekso puslapis.",
+                                 "[Enter] - dar karta.  [Esc] - indekso puslapis."};
+
+constexpr int kLeftX = 30;
+constexpr int kRightX = 290;
+constexpr int kLineStep = 19;
+
+// The test's keys on its page: 3 (also on the keypad) and 1 choose it, H the
+// practice minute.
+bool IsKey(unsigned nChar, unsigned digit)
+{
+    return nChar == 0x30 + digit || nChar == 0x60 + digit;
+}
+
+}  // namespace
+
+bool CVeskView::PvtPractice()
+{
+    if (!m_pvtPractice) {
+        const auto kept = m_platform.history && GetDocument().m_nHistoryProblem == 0
+                              ? m_platform.history->Setting(kPracticeSetting)
+                              : std::nullopt;
+        m_pvtPractice = kept && *kept == "1";
+    }
+    return *m_pvtPractice;
+}
+
+bool CVeskView::IsPvtRunning() const
+{
+    return m_pvt && m_pvt->GetPhase() != pvt::Procedure::Phase::Over;
+}
+
+void CVeskView::ShowPvtPage()
+{
+    CVeskDoc& doc = GetDocument();
+    LeavePvt();
+    // Whatever the modes were doing ends as it does for the index page.
+    doc.m_bSeriesComplete = false;
+    ExpireTimer();
+    ResetState("results");
+    ResetState("button");
+    doc.m_strPage = "pvt";
+    Invalidate();
+}
+
+void CVeskView::StartPvt(pvt::Test test)
+{
+    CVeskDoc& doc = GetDocument();
+    if (doc.m_strPage != "pvt")
+        ShowPvtPage();
+    LeavePvt();
+    const TimeOfDay now = m_platform.clock.Now();
+    // The intervals are drawn from a seed no one can foresee: the moment of the start.
+    const auto seed = static_cast<std::uint32_t>(now.seconds * 1000 + now.millis);
+    m_pvt.emplace(test, PvtPractice(), seed);
+    m_pvt->Begin(m_platform.clock.GetTickCount());
+    m_pvtShown = {};
+    m_nPvtTrialsLogged = 0;
+    SchedulePvtTimer();
+    Invalidate();
+}
+
+void CVeskView::LeavePvt()
+{
+    if (IsPvtRunning())
+        EndPvt(true);
+    if (GetDocument().m_strPage == "pvt")
+        m_platform.window.KillTimer(m_nTimerId);
+    m_pvt.reset();
+    m_bPvtCounterDue = false;
+    m_pvtShown = {};
+}
+
+void CVeskView::SchedulePvtTimer()
+{
+    if (!IsPvtRunning()) {
+        m_platform.window.KillTimer(m_nTimerId);
+        return;
+    }
+    if (m_bPvtCounterDue)
+        return;  // the paint shows the counter and sets the timer
+    const std::uint32_t now = m_platform.clock.GetTickCount();
+    const unsigned wait = m_pvt->GetPhase() == pvt::Procedure::Phase::Counter
+                              ? kCounterRedrawMs
+                              : std::max(1u, static_cast<unsigned>(m_pvt->WaitFrom(now)));
+    m_nTimerId = m_platform.window.SetTimer(1, wait);
+}
+
+void CVeskView::OnPvtTimer()
+{
+    if (!IsPvtRunning() || m_bPvtCounterDue) {
+        m_platform.window.KillTimer(m_nTimerId);
+        return;
+    }
+    const std::uint32_t now = m_platform.clock.GetTickCount();
+    switch (m_pvt->DueAt(now)) {
+    case pvt::Procedure::Due::Counter:
+        // Shown by the next paint, which times it from its first frame.
+        m_bPvtCounterDue = true;
+        m_platform.window.KillTimer(m_nTimerId);
+        Invalidate();
+        return;
+    case pvt::Procedure::Due::Timeout:
+        LogPvtTrial(m_pvt->TimeOut(now));
+        m_platform.sound.Beep(kTimeoutBeepHz, kTimeoutBeepMs);
+        if (m_pvt->TimeUp(now))
+            EndPvt(false);
+        break;
+    case pvt::Procedure::Due::End:
+        EndPvt(false);
+        break;
+    case pvt::Procedure::Due::Nothing:
+        break;
+    }
+    const pvt::Procedure::Display shown = IsPvtRunning() ? m_pvt->DisplayAt(now) : pvt::Procedure::Display{};
+    if (!IsPvtRunning() || shown.kind != m_pvtShown.kind || shown.ms != m_pvtShown.ms) {
+        m_pvtShown = shown;
+        Invalidate();
+    }
+    SchedulePvtTimer();
+}
+
+bool CVeskView::OnPvtKey(unsigned nChar)
+{
+    CVeskDoc& doc = GetDocument();
+    if (IsPvtRunning()) {
+        if (nChar == vk::kEscape) {
+            EndPvt(true);
+            Invalidate();
+            return true;
+        }
+        doc.m_nAnswerKey = nChar;
+        doc.m_dwAnswerTick = m_platform.clock.GetTickCount();
+        RespondPvt();
+        return true;
+    }
+    if (m_pvt && nChar == vk::kEnter) {
+        StartPvt(m_pvt->GetTest());
+        return true;
+    }
+    if (IsKey(nChar, 3) || IsKey(nChar, 1)) {
+        StartPvt(IsKey(nChar, 3) ? pvt::Test::PvtB : pvt::Test::Pvt);
+        return true;
+    }
+    if (nChar == 0x48 && !m_pvt) {
+        m_pvtPractice = !PvtPractice();
+        if (m_platform.history && doc.m_nHistoryProblem == 0)
+            m_platform.history->SetSetting(kPracticeSetting, *m_pvtPractice ? "1" : "0");
+        Invalidate();
+        return true;
+    }
+    return false;  // Esc, the modes' keys: as on any page
+}
+
+void CVeskView::RespondPvt()
+{
+    const std::uint32_t at = m_platform.clock.GetTickCount();
+    std::int64_t rtUs = -1;
+    if (m_pvt->GetPhase() == pvt::Procedure::Phase::Counter) {
+        // Finer where the system stamped both moments finely and that agrees with
+        // the ticks (the two moments are this counter's and this press's).
+        const auto ticksUs = static_cast<std::int64_t>(static_cast<std::int32_t>(at - m_pvt->Onset())) * 1000;
+        if (const auto fine = m_platform.clock.LatestMoments()) {
+            const std::int64_t us = fine->pressUs - fine->onsetUs;
+            if (us >= 0 && us > ticksUs - 1000 - fine->resolutionUs && us < ticksUs + 1000 + fine->resolutionUs)
+                rtUs = us;
+        }
+    }
+    LogPvtTrial(m_pvt->Respond(at, rtUs));
+    m_pvtShown = m_pvt->DisplayAt(at);
+    Invalidate();
+    SchedulePvtTimer();
+}
+
+void CVeskView::EndPvt(bool stopped)
+{
+    if (stopped)
+        m_pvt->Stop();
+    else
+        m_pvt->End();
+    m_bPvtCounterDue = false;
+    m_dwPvtEnded = m_platform.clock.GetTickCount();
+    m_platform.window.KillTimer(m_nTimerId);
+    if (m_nPvtTrialsLogged == 0 || !m_platform.history || GetDocument().m_nHistoryProblem != 0)
+        return;
+    const TimeOfDay now = m_platform.clock.Now();
+    history::Series series;
+    series.utcMillis = now.seconds * 1000 + now.millis;
+    series.utcOffsetMinutes = m_platform.clock.UtcOffsetMinutes(now.seconds);
+    series.mode = 'p';
+    for (const pvt::Trial& t : m_pvt->Trials())
+        if (!t.practice && (t.verdict == pvt::Verdict::Reaction || t.verdict == pvt::Verdict::Lapse))
+            series.times.push_back(static_cast<int>(t.rtUs / 1000));
+    history::Summarize(series);
+    series.test = pvt::RulesOf(m_pvt->GetTest()).name;
+    series.stopped = stopped;
+    m_historyQueue.push_back({std::nullopt, series});
+    m_platform.window.PostTask([this] { WriteHistory(false); });
+}
+
+void CVeskView::LogPvtTrial(const pvt::Trial& trial)
+{
+    CVeskDoc& doc = GetDocument();
+    if (!m_platform.history || doc.m_nHistoryProblem != 0)
+        return;
+    const TimeOfDay now = m_platform.clock.Now();
+    history::Answer answer;
+    answer.utcMillis = now.seconds * 1000 + now.millis;
+    answer.utcOffsetMinutes = m_platform.clock.UtcOffsetMinutes(now.seconds);
+    answer.mode = 'p';
+    answer.language = doc.m_chLanguage;
+    answer.waitMs = trial.intervalMs;
+    answer.test = pvt::RulesOf(m_pvt->GetTest()).name;
+    answer.practice = trial.practice;
+    const bool counter = trial.rtUs >= 0 || trial.verdict == pvt::Verdict::Timeout;
+    switch (trial.verdict) {
+    case pvt::Verdict::Reaction: answer.verdict = history::Verdict::Reaction; break;
+    case pvt::Verdict::Lapse: answer.verdict = history::Verdict::Lapse; break;
+    case pvt::Verdict::FalseStart: answer.verdict = history::Verdict::FalseStart; break;
+    case pvt::Verdict::Timeout: answer.verdict = history::Verdict::Timeout; break;
+    }
+    if (!counter) {  // a press with no counter on the screen
+        answer.displayTime = answer.stampSource = "none";
+    } else {
+        answer.colour = "red";
+        answer.displayTime = m_platform.clock.DisplayTimeSource();
+        const Clock::OnsetQuality quality = m_platform.clock.LatestOnsetQuality();
+        answer.refreshUs = quality.refreshUs;
+        answer.presentationFlags = quality.flags;
+        if (trial.verdict == pvt::Verdict::Timeout) {
+            answer.stampSource = "timer";
+        } else {
+            answer.stampSource = m_platform.clock.StampSource();
+            answer.rawUs = trial.rtUs;
+            answer.rawMs = static_cast<int>(trial.rtUs / 1000);
+            const auto fine = m_platform.clock.LatestMoments();
+            answer.resolutionUs = trial.rtUs % 1000 != 0 && fine ? fine->resolutionUs : 1000;
+            if (trial.verdict != pvt::Verdict::FalseStart)
+                answer.shownMs = answer.rawMs;
+        }
+    }
+    ++m_nPvtTrialsLogged;
+    m_historyQueue.push_back({answer, std::nullopt});
+    m_platform.window.PostTask([this] { WriteHistory(false); });
+}
+
+// ---------------------------------------------------------------------------------
+// The paint
+
+void CVeskView::DrawPvtPage()
+{
+    CVeskDoc& doc = GetDocument();
+    const char lang = doc.m_chLanguage;
+    ClearClientArea();
+    m_pDC->SelectFont(m_fontText);
+    const Rect client = m_pDC->GetClientRect();
+    auto line = [&](int x, int row, const std::string& text) { DrawTextAt(x, 20 + row * kLineStep, text); };
+
+    if (!m_pvt) {  // the choice
+        line(kLeftX, 0, ChooseText(lang, kTitle));
+        line(kLeftX, 2, ChooseText(lang, kHowTo));
+        line(kLeftX, 3, ChooseText(lang, kHowTo2));
+        line(kLeftX, 5, ChooseText(lang, kChooseB));
+        line(kLeftX, 6, ChooseText(lang, kChoosePvt));
+        line(kLeftX, 7, ChooseText(lang, PvtPractice() ? kPracticeOn : kPracticeOff));
+        line(kLeftX, 9, ChooseText(lang, kEscHint));
+        return;
+    }
+    const pvt::Rules& rules = pvt::RulesOf(m_pvt->GetTest());
+    if (IsPvtRunning()) {
+        // No tick is read here but the counter's onset: a tick read in a paint times a stimulus.
+        line(kLeftX, 0, Format(ChooseText(lang, m_pvt->HasPractice() ? kRunningAfterPractice : kRunning), rules.name,
+                               rules.minutes));
+        const Point centre{client.Width() / 2, client.Height() / 2 + 10};
+        std::string digits;
+        if (m_bPvtCounterDue)
+            digits = "0";
+        else if (m_pvtShown.kind == pvt::Procedure::Display::Kind::FalseStart)
+            digits = "FS";
+        else if (m_pvtShown.kind != pvt::Procedure::Display::Kind::Blank)
+            digits = std::to_string(m_pvtShown.ms);
+        m_pDC->SelectBrush(m_brushRed);
+        for (const Rect& segment : pvt::SegmentsOf(digits, centre, kDigitHeight))
+            m_pDC->Rectangle(segment);
+        if (m_bPvtCounterDue) {
+            // Timed from here, right after the counter's first frame, nothing in between.
+            m_bPvtCounterDue = false;
+            m_pvt->CounterShown(m_platform.clock.GetTickCount());
+            m_pvtShown = {pvt::Procedure::Display::Kind::Counter, 0};
+            SchedulePvtTimer();
+        }
+        return;
+    }
+
+    // The scores
+    const pvt::Scores s = m_pvt->GetScores();
+    if (m_pvt->Stopped()) {
+        const int seconds = static_cast<int>(std::min<std::uint32_t>(m_pvt->Length(), m_dwPvtEnded - m_pvt->Begun()) / 1000);
+        line(kLeftX, 0, Format(ChooseText(lang, kStoppedTitle), rules.name, seconds / 60, seconds % 60));
+    } else {
+        line(kLeftX, 0, Format(ChooseText(lang, kResultsTitle), rules.name));
+    }
+    line(kLeftX, 2, Format(ChooseText(lang, kResponses), s.responses));
+    line(kLeftX, 3, Format(ChooseText(lang, kMedian), s.medianMs));
+    line(kLeftX, 4, Format(ChooseText(lang, kMean), s.meanMs));
+    line(kLeftX, 5, Format(ChooseText(lang, kFastest), s.fastest10Ms));
+    line(kLeftX, 7, Format(ChooseText(lang, kPerformance), s.performance * 100.0));
+    line(kRightX, 2, Format(ChooseText(lang, kSpeed), s.meanSpeed));
+    line(kRightX, 3, Format(ChooseText(lang, kSlowest), s.slowest10Speed));
+    line(kRightX, 4, Format(ChooseText(lang, kLapses), rules.lapseMs, s.lapses));
+    line(kRightX, 5, Format(ChooseText(lang, kFalseStarts), s.falseStarts));
+    line(kRightX, 6, Format(ChooseText(lang, kTimeouts), s.timeouts));
+    line(kLeftX, 9, ChooseText(lang, kAgainHint));
+}
