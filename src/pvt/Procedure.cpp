@@ -93,7 +93,10 @@ const Trial& Procedure::TimeOut(std::uint32_t now)
     trial.practice = InPractice(m_onset);
     m_trials.push_back(trial);
     m_shown = {};
-    NextInterval(now);
+    if (TimeUp(now))
+        m_phase = Phase::Over;
+    else
+        NextInterval(now);
     return m_trials.back();
 }
 
@@ -116,7 +119,9 @@ const Trial& Procedure::Respond(std::uint32_t at, std::int64_t rtUs)
     else
         m_shown = {Display::Kind::Result, static_cast<int>(trial.rtUs / 1000)};
     m_shownFrom = at;
-    if (m_phase != Phase::Over)
+    if (TimeUp(at))  // the last counter was waited for: nothing comes after it
+        m_phase = Phase::Over;
+    else
         NextInterval(at);
     return m_trials.back();
 }

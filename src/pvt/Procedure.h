@@ -45,11 +45,13 @@ public:
     // The counter's first frame is on the screen from onset on.
     void CounterShown(std::uint32_t onset);
     std::uint32_t Onset() const { return m_onset; }
-    // The counter has gone unanswered: the trial is a timeout, the next interval runs.
+    // The counter has gone unanswered: the trial is a timeout, the next interval runs
+    // (after the time is up: the test is over).
     const Trial& TimeOut(std::uint32_t now);
     // A response at the tick at. rtUs: the time from the onset as finely as it was
     // stamped (agreeing with the ticks); -1: from the ticks. During an interval it
-    // is a false start and the interval starts again.
+    // is a false start and the interval starts again. Once the time is up the
+    // test is over.
     const Trial& Respond(std::uint32_t at, std::int64_t rtUs = -1);
     // The time is up: no more trials.
     void End() { m_phase = Phase::Over; }

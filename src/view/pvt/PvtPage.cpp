@@ -177,7 +177,7 @@ void CVeskView::OnPvtTimer()
     case pvt::Procedure::Due::Timeout:
         LogPvtTrial(m_pvt->TimeOut(now));
         m_platform.sound.Beep(kTimeoutBeepHz, kTimeoutBeepMs);
-        if (m_pvt->TimeUp(now))
+        if (m_pvt->GetPhase() == pvt::Procedure::Phase::Over)
             EndPvt(false);
         break;
     case pvt::Procedure::Due::End:
@@ -241,6 +241,8 @@ void CVeskView::RespondPvt()
         }
     }
     LogPvtTrial(m_pvt->Respond(at, rtUs));
+    if (m_pvt->GetPhase() == pvt::Procedure::Phase::Over)
+        EndPvt(false);
     m_pvtShown = m_pvt->DisplayAt(at);
     Invalidate();
     SchedulePvtTimer();
