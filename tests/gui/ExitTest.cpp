@@ -329,6 +329,7 @@ TEST_F(ProgramTest, WhatStandsInTheWayIsSaidAndEndsTheProgram)
         {"an export without its file", "env", "--export-history", 2, "--export-history needs the name of the file"},
         {"an export without a history", "env", "--export-history out.csv", 1,
          "no history found: there is no kbr_dorin.db in " + here},
+        {"a PVT of other minutes", "env", "--pvt 5", 2, "--pvt takes the test's minutes, 3 or 10"},
         {"no display", "env -u WAYLAND_DISPLAY -u DISPLAY", "", 1, "no display: DISPLAY and WAYLAND_DISPLAY"},
         {"a display that is not there", "env -u WAYLAND_DISPLAY DISPLAY=:977", "", 1,
          "cannot open the display DISPLAY=:977"},
@@ -683,6 +684,74 @@ TEST_F(ReportingManagerTest, EachSquareIsTimedByTheManagersDrawingOfIt)
     ASSERT_TRUE(summary.modes[0].timing);
     EXPECT_EQ(summary.modes[0].timing->guessed, 0) << "no time rests on a guess";
     EXPECT_EQ(Read(errors), "") << "what the program printed";
+}
+
+// ---------------------------------------------------------------------------------
+// The PVT, started from the command line as a lab's script starts it: a short
+// PVT-B played on the real window (the red counter seen in the screen's pixels,
+// answered through the X server), stopped with Esc, and its trials in the export.
+
+TEST_F(ProgramTest, AShortPvtBIsPlayedOnTheWindowAndItsTrialsAreExported)
+{
+    program = Spawn(dir, display, {Program(), "--pvt", "3", nullptr});
+    std::optional<ProgramWindow> view;
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto w = Window();
+        view = w ? FindViewIn(*w) : std::nullopt;
+        return view.has_value();
+    }, 15000)) << ScreenSavedTo("pvt-window.png");
+    // The pointer over the view gives it the keys (no window manager: the focus
+    // follows the pointer); a click would be a response.
+    MovePointer(display, view->x + 20, view->y + view->height - 20);
+    auto red = [&] { return PixelsOfColour(display, view->x, view->y, view->width, view->height, 0xFF0000); };
+    constexpr int kResponses = 4;
+    for (int n = 1; n <= kResponses; ++n) {
+        ASSERT_TRUE(WaitUntil([&] { return red() > 100; }, 8000)) << "counter " << n << ScreenSavedTo("pvt-counter.png");
+        WaitUntil([] { return false; }, 150);  // a person's reaction
+        const int running = red();
+        PressKeysym(XK_space);
+        if (n == 2) {  // a press while the time is shown, within the next interval: a false start
+            WaitUntil([] { return false; }, 300);
+            PressKeysym(XK_space);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000)) << "the time shown for a second, then nothing";
+        EXPECT_GT(running, 100);
+    }
+    PressKeysym(XK_Escape);
+    WaitUntil([] { return false; }, 500);
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+
+    const std::string command = "cd '" + dir.string() + "' && '" + Program() + "' --export-history out.csv";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream csv(dir / "out.csv");
+    std::vector<history::StoredAnswer> rows;
+    ASSERT_TRUE(history::ReadCsv(csv, &rows));
+    int responses = 0, falseStarts = 0;
+    std::set<std::int64_t> series;
+    for (const history::StoredAnswer& row : rows) {
+        const history::Answer& a = row.answer;
+        ASSERT_EQ(a.mode, 'p');
+        EXPECT_EQ(a.test, "PVT-B");
+        EXPECT_FALSE(a.practice);
+        EXPECT_GE(a.waitMs, 1000);
+        EXPECT_LE(a.waitMs, 4000);
+        series.insert(row.series);
+        if (a.verdict == history::Verdict::FalseStart) {
+            ++falseStarts;
+            EXPECT_EQ(a.colour, "") << "no counter was on the screen";
+        } else {
+            ++responses;
+            EXPECT_TRUE(a.verdict == history::Verdict::Reaction || a.verdict == history::Verdict::Lapse);
+            EXPECT_EQ(a.colour, "red");
+            EXPECT_EQ(a.shownMs, a.rawMs);
+            EXPECT_GE(a.rawMs, 150) << "answered 150 ms after the counter was seen";
+        }
+    }
+    EXPECT_EQ(responses, kResponses);
+    EXPECT_EQ(falseStarts, 1);
+    EXPECT_EQ(series.size(), 1u) << "one test";
+    EXPECT_GT(*series.begin(), 0) << "kept as a test when Esc stopped it";
 }
 
 // ---------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// Entry point: the program takes no options of its own beyond --help and --version,
-// and refuses anything else before a window or a display is needed.
+// Entry point: the program's few options (--help, --version, the exports, --pvt);
+// anything else is refused before a window or a display is needed.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "app/wx/vesk.h"
 #include "history/measures/MeasuresTable.h"
 #include "history/sqlite/SqliteHistory.h"
+#include "pvt/Pvt.h"
 #include "resources/Version.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: kbr_dorin [--help | --version | --export-history FILE.csv |\n"
     "                  --export-measures FILE.csv |\n"
-    "                  --export-bids FOLDER [--participant LABEL]]\n"
+    "                  --export-bids FOLDER [--participant LABEL] | --pvt 3|10]\n"
     "Test and train your reaction: after a random wait a coloured square appears;\n"
     "answer it with a key or a mouse button. The records are kept in kbr_dorin.ini\n"
     "and kbr_dorin.bak in the working directory, every answer in kbr_dorin.db.\n"
@@ -32,7 +33,9 @@ constexpr const char* kUsage =
     "  --export-bids FOLDER       write every answer in kbr_dorin.db as a BIDS dataset\n"
     "                             into FOLDER, which must be new or empty\n"
     "  --participant LABEL        the participant's label in it (letters and digits;\n"
-    "                             else the one given in the History window, else 01)\n";
+    "                             else the one given in the History window, else 01)\n"
+    "  --pvt 3, --pvt 10          start the psychomotor vigilance test at once: the\n"
+    "                             PVT-B of 3 minutes or the PVT of 10 (Esc stops it)\n";
 
 // Started from the desktop menu (its entry sets KBR_DORIN_DESKTOP), the program works
 // in the user's data folder, so its records files do not litter the home folder.
@@ -112,6 +115,7 @@ int ExportBids(const char* folder, const char* label)
 
 int main(int argc, char** argv)
 {
+    int pvtMinutes = 0;
     if (argc > 1) {
         if (std::strcmp(argv[1], "--help") == 0 && argc == 2) {
             std::fputs(kUsage, stdout);
@@ -156,8 +160,19 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[3]);
             return 2;
         }
-        std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[1]);
-        return 2;
+        if (std::strcmp(argv[1], "--pvt") == 0) {
+            pvt::Test test;
+            if (argc != 3 || std::strlen(argv[2]) > 2 || std::strspn(argv[2], "0123456789") != std::strlen(argv[2]) ||
+                !pvt::TestOfMinutes(std::atoi(argv[2]), &test)) {
+                std::fprintf(stderr, "kbr_dorin: --pvt takes the test's minutes, 3 or 10 (kbr_dorin --pvt 3)\n");
+                return 2;
+            }
+            pvtMinutes = std::atoi(argv[2]);
+            argc = 1;  // the rest is the program's, not the toolkit's
+        } else {
+            std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[1]);
+            return 2;
+        }
     }
     // The program draws nothing with OpenGL. Without this, GTK probes OpenGL when it
     // opens the display, which on machines without a GPU loads a software renderer
@@ -170,6 +185,7 @@ int main(int argc, char** argv)
     auto* app = new CVeskApp;
     if (!inDataFolder)
         app->TellAtStart(notice::kDataFolder);
+    app->StartPvtAtStart(pvtMinutes);
     wxApp::SetInstance(app);
     const int status = wxEntry(argc, argv);
     return status < 0 ? 1 : status;  // -1: the display could not be opened

@@ -500,11 +500,17 @@ void WxViewWindow::NextPause()
 }
 
 // A repaint that was asked for is served before a timer expiry: the attempt cycle
-// draws the square in the paint and must never see the timer overtake it.
+// draws the square in the paint and must never see the timer overtake it. Nor does
+// the timer come before the display has said when a stimulus was shown: the PVT's
+// counter is drawn again by its timer, and a frame after the first must not be
+// taken for it.
 void WxViewWindow::OnTimer(wxTimerEvent&)
 {
-    if (m_paintPending || m_paused || !m_heldAnswers.empty())
+    if (m_paintPending || m_paused || !m_heldAnswers.empty() || m_displayAwaited) {
         m_timerDeferred = true;
+        if (m_displayAwaited && !m_holdLimit.IsRunning())
+            m_holdLimit.StartOnce(kLongestHoldMs);  // never held longer than an answer
+    }
     else
         DeliverTimer();
 }

@@ -1,4 +1,6 @@
 #include "app/wx/vesk.h"
+
+#include "pvt/Pvt.h"
 #include "platform/wx/CompositorClock.h"
 #include "platform/DesktopName.h"
 
@@ -77,6 +79,8 @@ bool CVeskApp::OnInit()
     SetTopWindow(frame);  // the program ends with its main window, whatever else is open
     frame->Show();
     frame->ViewWindow().SetFocus();
+    if (pvt::Test test; pvt::TestOfMinutes(m_pvtMinutes, &test))
+        frame->ViewWindow().CallAfter([frame, test] { frame->ViewWindow().View().StartPvt(test); });
     return true;
 }
 

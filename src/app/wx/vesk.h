@@ -30,6 +30,8 @@ public:
     static void HoldEndingSignals(bool hold);
     // Something for the window to tell when it opens (notice::k... bits).
     void TellAtStart(unsigned notices) { m_startNotices |= notices; }
+    // A PVT of these minutes (3 or 10) to start when the window opens (--pvt).
+    void StartPvtAtStart(int minutes) { m_pvtMinutes = minutes; }
 
 private:
     static void CloseOnSignal(int signal);
@@ -42,4 +44,5 @@ private:
     std::unique_ptr<history::SqliteHistory> m_history;
     CMainFrame* m_frame = nullptr;
     unsigned m_startNotices = 0;
+    int m_pvtMinutes = 0;
 };
