@@ -1017,10 +1017,13 @@ protected:
         // One Wine prefix for the run: making one takes seconds.
         prefix = fs::temp_directory_path() / ("kbr_wineprefix_" + std::to_string(::getpid()));
     }
-    void StartExe()
+    void StartExe(std::vector<const char*> arguments = {})
     {
+        std::vector<const char*> argv = {"/usr/bin/wine", exe.c_str()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        argv.push_back(nullptr);
         // Its answers as CSV rows, as the timing benchmarks read them.
-        program = Spawn(dir, display, {"/usr/bin/wine", exe.c_str(), nullptr},
+        program = Spawn(dir, display, argv,
                         {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all",
                          "KBR_DORIN_ANSWERS_CSV=" + (dir / "answers.csv").string()},
                         Limits{false, (dir / "wine.log").string()});
@@ -1275,6 +1278,43 @@ TEST_F(WindowsProgramTest, PlaysASeriesKeepsTheRecordsAndOpensItsDialogs)
 // the same Wine (KBR_WINDOWS_READER, which make test gives): the view's client object
 // is described by the page's text and named by what each paint changed, the
 // verdict after an answer among them.
+// The PVT on Windows, started from the command line: the counter answered through
+// the X server, each trial in the answers' rows.
+TEST_F(WindowsProgramTest, AShortPvtBIsPlayedAndItsTrialsKept)
+{
+    StartExe({"--pvt", "3"});
+    std::optional<ProgramWindow> view;
+    ASSERT_TRUE(WaitUntil([&] { return (view = View()).has_value(); }, 60000)) << ScreenSavedTo("windows-pvt.png");
+    auto red = [&] { return PixelsOfColour(display, view->x, view->y, view->width, view->height, 0xFF0000); };
+    // The keyboard is given with a click, which is itself a response (or a false start).
+    WaitUntil([] { return false; }, 1000);
+    view = View();
+    ClickAt(display, view->x + 20, view->y + view->height - 20);
+    WaitUntil([&] { return red() > 0; }, 1000);  // "FS", or the time of a counter it answered
+    ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000));
+    constexpr int kResponses = 3;
+    for (int n = 1; n <= kResponses; ++n) {
+        ASSERT_TRUE(WaitUntil([&] { return red() > 100; }, 8000)) << "counter " << n << ScreenSavedTo("windows-pvt-counter.png");
+        WaitUntil([] { return false; }, 150);
+        PressKeysym(XK_space);
+        ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000)) << "the time shown for a second, then nothing";
+    }
+    PressKeysym(XK_Escape);
+    WaitUntil([] { return false; }, 500);
+    EXPECT_TRUE(Close());
+    std::ifstream csv(dir / "answers.csv");
+    std::vector<history::StoredAnswer> rows;
+    ASSERT_TRUE(history::ReadCsv(csv, &rows));
+    int answered = 0;
+    for (const history::StoredAnswer& row : rows) {
+        EXPECT_EQ(row.answer.mode, 'p');
+        EXPECT_EQ(row.answer.test, "PVT-B");
+        if (row.answer.colour == "red" && row.answer.rawMs >= 150)
+            ++answered;
+    }
+    EXPECT_GE(answered, kResponses) << "each counter answered 150 ms after it was seen:\n" << Read(dir / "answers.csv");
+}
+
 TEST_F(WindowsProgramTest, ScreenReadersAreToldThePageAndEachVerdict)
 {
     const char* reader = ::getenv("KBR_WINDOWS_READER");

@@ -14,6 +14,7 @@
 #include "validation/ValidationLogic.h"
 #include "history/CsvLog.h"
 #include "platform/DesktopName.h"
+#include "pvt/Pvt.h"
 #include "resources/ToolbarStrip.h"
 #include "view/commands/CommandTable.h"
 #include "view/records/RecordsFile.h"
@@ -465,6 +466,21 @@ void CWin32MainFrame::ShowValidationDialog(ValidationLogic& form)
 
 // ---------------------------------------------------------------------------------
 
+// The test of "--pvt 3" or "--pvt 10" on the command line (a lab's script starts
+// the PVT so); false for any other command line.
+bool PvtOfCommandLine(pvt::Test* test)
+{
+    int count = 0;
+    LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    bool found = false;
+    if (args && count == 3 && std::wstring_view(args[1]) == L"--pvt") {
+        const std::wstring_view minutes = args[2];
+        found = (minutes == L"3" || minutes == L"10") && pvt::TestOfMinutes(minutes == L"3" ? 3 : 10, test);
+    }
+    ::LocalFree(args);
+    return found;
+}
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
@@ -494,6 +510,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         ::ShowWindow(frame.Handle(), show);
         ::UpdateWindow(frame.Handle());
         ::SetFocus(frame.ViewWindow().Handle());
+        if (pvt::Test test; PvtOfCommandLine(&test))
+            frame.ViewWindow().View().StartPvt(test);
         MSG msg;
         while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
             ::TranslateMessage(&msg);
