@@ -15,9 +15,22 @@ struct WindowRequest {
 
 namespace text {
 constexpr LangText kTitle = {"History", "Istorija", "Istorija", "Istorija"};
-constexpr LangText kMode[3] = {{"Mode A", "Rejqm A", "Režimas A", "Rezimas A"},
+constexpr LangText kMode[4] = {{"Mode A", "Rejqm A", "Režimas A", "Rezimas A"},
                                {"Mode B", "Rejqm B", "Režimas B", "Rezimas B"},
-                               {"Mode C", "Rejqm C", "Režimas C", "Rezimas C"}};
+                               {"Mode C", "Rejqm C", "Režimas C", "Rezimas C"},
+                               {"PVT", "PVT", "PVT", "PVT"}};
+// The PVT's charts: each whole test's median, and its reaction times.
+constexpr LangText kPvtMedians = {"Median RT of each PVT, ms", "Mediana VR kajdogo PVT, ms",
+                                  "Kiekvieno PVT RL mediana, ms", "Kiekvieno PVT RL mediana, ms"};
+constexpr LangText kPvtTimes = {"PVT reaction times, ms", "Vremena reaktsii PVT, ms", "PVT reakcijos laikai, ms",
+                                "PVT reakcijos laikai, ms"};
+constexpr LangText kPvtAll = {"all tests", "vse testq", "visi testai", "visi testai"};
+constexpr LangText kPvtLast = {"the last test", "poslednij test", "paskutinis testas", "paskutinis testas"};
+constexpr LangText kLastPvt = {"Last PVT", "Poslednij PVT", "Paskutinis PVT", "Paskutinis PVT"};
+constexpr LangText kPvtFigures = {"%s: median %.1f ms, %d lapses (%d ms or more), %d valid responses",
+                                  "%s: mediana %.1f ms, provalov %d (%d ms i bolee), vernqx otvetov %d",
+                                  "%s: mediana %.1f ms, praleidimų %d (%d ms ir daugiau), tinkamų atsakymų %d",
+                                  "%s: mediana %.1f ms, praleidimu %d (%d ms ir daugiau), tinkamu atsakymu %d"};
 constexpr LangText kAverages = {"Series averages, ms", "Srednie serij, ms", "Serijų vidurkiai, ms",
                                 "Seriju vidurkiai, ms"};
 constexpr LangText kRecord = {"total record %.1f ms", "absaliutnq rekord %.1f ms", "absoliutus rekordas %.1f ms",
@@ -129,9 +142,10 @@ constexpr LangText kGuessWhy[] = {
 constexpr LangText kExport = {"Export CSV...", "Eksport CSV...", "Eksportuoti CSV...", "Eksportuoti CSV..."};
 constexpr LangText kClose = {"Close", "Zakrqt'", "Uždaryti", "Uzdaryti"};
 // The window's controls, each with its access key (after the &).
-constexpr LangText kModeButton[3] = {{"Mode &A", "Rejqm &A", "Režimas &A", "Rezimas &A"},
+constexpr LangText kModeButton[4] = {{"Mode &A", "Rejqm &A", "Režimas &A", "Rezimas &A"},
                                      {"Mode &B", "Rejqm &B", "Režimas &B", "Rezimas &B"},
-                                     {"Mode &C", "Rejqm &C", "Režimas &C", "Rezimas &C"}};
+                                     {"Mode &C", "Rejqm &C", "Režimas &C", "Rezimas &C"},
+                                     {"&PVT", "&PVT", "&PVT", "&PVT"}};
 constexpr LangText kExportButton = {"&Export CSV...", "&Eksport CSV...", "&Eksportuoti CSV...",
                                     "&Eksportuoti CSV..."};
 constexpr LangText kCloseButton = {"C&lose", "&Zakrqt'", "&Uždaryti", "&Uzdaryti"};

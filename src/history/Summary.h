@@ -26,8 +26,17 @@ struct ModeSummary {
     std::optional<TimingTally> timing;     // how the latest session's times were taken
 };
 
+// The modes the History window shows: A, B, C and the PVT. For the PVT the
+// averages are each whole test's median, and the recent histogram is the last
+// test's.
+constexpr int kSummaryModes = 4;
+constexpr char SummaryMode(int index)
+{
+    return index < 3 ? static_cast<char>('a' + index) : 'p';
+}
+
 struct Summary {
-    std::array<ModeSummary, 3> modes;  // A, B, C
+    std::array<ModeSummary, kSummaryModes> modes;  // A, B, C, PVT
 };
 
 // The width of a histogram bucket, in ms.

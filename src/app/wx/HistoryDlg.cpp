@@ -316,12 +316,12 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
         m_readable = problem == Problem::Other;  // never written: an empty history
     m_readMillis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 
-    m_mode = std::clamp(request.mode - 'a', 0, 2);
+    m_mode = request.mode == 'p' ? 3 : std::clamp(request.mode - 'a', 0, 2);
     // The modes first: they come first in the order of the Tab key, and have it when
     // the window opens.
     auto* modes = new wxBoxSizer(wxHORIZONTAL);
-    for (int m = 0; m < 3; ++m) {
-        auto* button = new wxRadioButton(this, kIdModeA + m, Text(request, text::kModeButton[m]), wxDefaultPosition,
+    for (int m = 0; m < kSummaryModes; ++m) {
+        auto* button = new wxRadioButton(this, ModeButtonId(m), Text(request, text::kModeButton[m]), wxDefaultPosition,
                                          wxDefaultSize, m == 0 ? wxRB_GROUP : 0);
         button->SetValue(m == m_mode);
         button->Enable(m_readable);  // a history that cannot be read has no modes to switch
@@ -452,7 +452,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     Move(placed.GetPosition());
     // The keyboard starts on the mode shown (the notebook would give it to its page).
     if (m_readable)
-        FindWindow(kIdModeA + m_mode)->SetFocus();
+        FindWindow(ModeButtonId(m_mode))->SetFocus();
 }
 
 void CHistoryDlg::Say(const wxString& text)
@@ -499,7 +499,7 @@ void CHistoryDlg::Reload()
 
 void CHistoryDlg::ShowMeasures()
 {
-    const char mode = static_cast<char>('a' + m_mode);
+    const char mode = SummaryMode(m_mode);
     Problem problem;
     measures::PeriodAnswers answers;
     const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem);
@@ -530,7 +530,7 @@ void CHistoryDlg::ShowMeasures()
 
 void CHistoryDlg::ShowSessions()
 {
-    const char mode = static_cast<char>('a' + m_mode);
+    const char mode = SummaryMode(m_mode);
     const long picked = static_cast<RowsList*>(m_sessions)->Picked();
     const std::int64_t pickedSession =
         picked >= 0 && picked < static_cast<long>(m_sessionRows.size()) ? m_sessionRows[static_cast<std::size_t>(picked)].session

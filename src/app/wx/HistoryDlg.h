@@ -74,7 +74,7 @@ private:
 class CHistoryDlg : public wxDialog {
 public:
     enum : int {
-        kIdModeA = 1101,  // modes B, C: 1102, 1103
+        kIdModeA = 1101,  // modes B, C: 1102, 1103; the PVT: kIdModePvt
         kIdChart = 1104,
         kIdExport = 1105,
         kIdStatus = 1106,
@@ -87,7 +87,9 @@ public:
         kIdExcludeSession = 1113,
         kIdExcludeSeries = 1114,
         kIdBids = 1115,
+        kIdModePvt = 1116,
     };
+    static constexpr int ModeButtonId(int mode) { return mode < 3 ? kIdModeA + mode : kIdModePvt; }
     enum : int { kChartsPage, kMeasuresPage, kSessionsPage };
 
     // Reads the history at databasePath (the time it took is kept for the benchmark).

@@ -1,5 +1,7 @@
 #include "history/chart/ChartModel.h"
 
+#include "pvt/Pvt.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -263,11 +265,12 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
         return p;
     }
     const ModeSummary& s = *summary;
-    const double recordValue = request.records[static_cast<std::size_t>(std::clamp(mode, 0, 2))];
+    const bool pvt = mode == 3;  // each test's median, no record
+    const double recordValue = pvt ? 0.0 : request.records[static_cast<std::size_t>(std::clamp(mode, 0, 2))];
 
     // --- the header: title, record, the picked series -------------------------------
     double y = 4;
-    const std::string title = Lang(request, text::kAverages);
+    const std::string title = Lang(request, pvt ? text::kPvtMedians : text::kAverages);
     label(title, kPad, y, Ink::Text, true);
     needs(width(title, true));
     if (recordValue > 0.0) {
@@ -285,14 +288,27 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
     std::vector<Label> lastBlock;
     double blockH = 0;
     {
-        const std::string lastTitle = Lang(request, text::kLastSeries);
+        const std::string lastTitle = Lang(request, pvt ? text::kLastPvt : text::kLastSeries);
         const std::string answers = Format(ChooseText(request.language, text::kAnswers, s.answers), s.answers);
         needs(std::max(width(lastTitle, true), width(answers)));
         const bool oneRow = width(lastTitle, true) + 24 + width(answers) <= W - 2 * kPad;
         lastBlock.push_back({lastTitle, kPad, 0, Ink::Text, true});
         lastBlock.push_back({answers, W - kPad - width(answers), oneRow ? 0 : row, Ink::Muted, false});
         blockH = oneRow ? row : 2 * row;
-        if (s.last) {
+        if (s.last && pvt) {  // a test has dozens of times: its figures instead
+            pvt::Test test = pvt::Test::Pvt;
+            pvt::TestOfMinutes(s.last->test == "PVT-B" ? 3 : 10, &test);
+            const int lapseMs = pvt::RulesOf(test).lapseMs;
+            const int lapses = static_cast<int>(
+                std::count_if(s.last->times.begin(), s.last->times.end(), [&](int t) { return t >= lapseMs; }));
+            const std::string figures =
+                Format(Lang(request, text::kPvtFigures).c_str(), (PlayedAt(*s.last) + " " + s.last->test).c_str(),
+                       s.last->median, lapses, lapseMs, static_cast<int>(s.last->times.size()));
+            for (const std::string& line : Wrap(figures, ", ", W - 2 * kPad, false, measure)) {
+                lastBlock.push_back({line, kPad, blockH, Ink::Text, false});
+                blockH += row;
+            }
+        } else if (s.last) {
             const std::string times = PlayedAt(*s.last) + ":  " + SeriesTimes(*s.last);
             for (const std::string& line : Wrap(times, ", ", W - 2 * kPad, false, measure)) {
                 lastBlock.push_back({line, kPad, blockH, Ink::Text, false});
@@ -343,8 +359,9 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
     }
 
     // --- the histogram's heading (title and legend) ------------------------------------
-    const std::string histTitle = Lang(request, text::kTimes);
-    const std::string allText = Lang(request, text::kAllTime), recentText = Lang(request, text::kRecent);
+    const std::string histTitle = Lang(request, pvt ? text::kPvtTimes : text::kTimes);
+    const std::string allText = Lang(request, pvt ? text::kPvtAll : text::kAllTime),
+                      recentText = Lang(request, pvt ? text::kPvtLast : text::kRecent);
     const double legendW = 14 + width(allText) + 24 + 14 + width(recentText);
     needs(std::max(width(histTitle, true), legendW));
     const bool legendBeside = width(histTitle, true) + 24 + legendW <= W - 2 * kPad;
@@ -575,7 +592,7 @@ std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& 
     if (!summary)
         return Lang(request, text::kUnreadable);
     const ModeSummary& s = *summary;
-    std::string said = Lang(request, text::kMode[std::clamp(mode, 0, 2)]) + ". ";
+    std::string said = Lang(request, text::kMode[std::clamp(mode, 0, 3)]) + ". ";
     if (s.averages.empty()) {
         said += Lang(request, text::kNoSeries);
     } else {
@@ -585,7 +602,7 @@ std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& 
                        LocalDate(s.averages.front().utcMillis).c_str(), LocalDate(s.averages.back().utcMillis).c_str(),
                        s.averages.back().average, best->average);
     }
-    const double record = request.records[static_cast<std::size_t>(std::clamp(mode, 0, 2))];
+    const double record = mode == 3 ? 0.0 : request.records[static_cast<std::size_t>(std::clamp(mode, 0, 2))];
     if (record > 0.0)
         said += " " + Format(Lang(request, text::kRecord).c_str(), record) + ".";
     const Buckets b = BucketsOf(s);

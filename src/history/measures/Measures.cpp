@@ -98,14 +98,15 @@ Measures Measure(char mode, const std::vector<Answer>& answers)
     m.mode = mode;
     std::vector<double> reactions, hits, correct, errors, leftCorrect, rightCorrect;
     for (const Answer& a : answers) {
-        if (a.mode != mode)
+        if (a.mode != mode || a.practice)
             continue;
         ++m.answers;
         if (a.verdict == Verdict::FalseStart) {
             ++m.falseStarts;
             continue;
         }
-        if (a.verdict == Verdict::Reaction && Timed(a))
+        // A PVT's lapse is a valid response too, a slow one.
+        if ((a.verdict == Verdict::Reaction || a.verdict == Verdict::Lapse) && Timed(a))
             reactions.push_back(TimeOf(a));
         if (mode == 'b') {
             const bool go = a.colour == "red";

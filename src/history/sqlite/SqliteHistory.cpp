@@ -539,12 +539,16 @@ void SqliteHistory::BeginSession(const Session& session)
 bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
 {
     *summary = {};
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < kSummaryModes; ++m) {
         ModeSummary& mode = summary->modes[m];
-        const std::string letter = ModeText(static_cast<char>('a' + m));
+        const char modeLetter = SummaryMode(m);
+        const bool pvt = modeLetter == 'p';
+        const std::string letter = ModeText(modeLetter);
+        // A PVT is charted by its median; one stopped before its time is not a whole test.
+        const std::string counts = std::string(kSeriesCounts) + (pvt ? " AND series.stopped = 0" : "");
         {
-            const std::string sql =
-                std::string("SELECT utc_ms, average FROM series WHERE mode = ? AND ") + kSeriesCounts + " ORDER BY utc_ms, id";
+            const std::string sql = std::string("SELECT utc_ms, ") + (pvt ? "median" : "average") +
+                                    " FROM series WHERE mode = ? AND " + counts + " ORDER BY utc_ms, id";
             Statement q(m_db, sql.c_str());
             if (q.Prepared() != SQLITE_OK)
                 return false;
@@ -559,7 +563,7 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
             // The last 30 days by whole UTC days: the day the 30 days began in counts.
             Statement q(m_db,
                         "SELECT bucket, sum(n), sum(CASE WHEN day >= ? THEN n ELSE 0 END) FROM answer_count "
-                        "WHERE mode = ? AND verdict = 'reaction' GROUP BY bucket");
+                        "WHERE mode = ? AND verdict IN ('reaction', 'lapse') GROUP BY bucket");
             if (q.Prepared() != SQLITE_OK)
                 return false;
             q.Bind(1, (nowMillis - kRecentMillis) / kDayMillis);
@@ -568,7 +572,7 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
             while ((code = q.Step()) == SQLITE_ROW) {
                 const int bucket = static_cast<int>(q.Int(0)) * kBucketMs;
                 mode.histogramAll[bucket] = static_cast<int>(q.Int(1));
-                if (const auto recent = q.Int(2); recent > 0)
+                if (const auto recent = q.Int(2); recent > 0 && !pvt)
                     mode.histogramRecent[bucket] = static_cast<int>(recent);
             }
             if (code != SQLITE_DONE)
@@ -583,8 +587,9 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
         }
         {
             const std::string sql = std::string("SELECT utc_ms, utc_offset_min, times, average, median, sd, best, "
-                                                "session_record, total_record FROM series WHERE mode = ? AND ") +
-                                    kSeriesCounts + " ORDER BY utc_ms DESC, id DESC LIMIT 1";
+                                                "session_record, total_record, coalesce(test, '') FROM series "
+                                                "WHERE mode = ? AND ") +
+                                    counts + " ORDER BY utc_ms DESC, id DESC LIMIT 1";
             Statement q(m_db, sql.c_str());
             q.Bind(1, letter);
             const int code = q.Step();
@@ -592,8 +597,9 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
                 Series s;
                 s.utcMillis = q.Int(0);
                 s.utcOffsetMinutes = static_cast<int>(q.Int(1));
-                s.mode = static_cast<char>('a' + m);
+                s.mode = modeLetter;
                 s.times = ParseTimes(q.Text(2));
+                s.test = q.Text(9);
                 s.average = q.Real(3);
                 s.median = q.Real(4);
                 s.sd = q.Real(5);
@@ -601,6 +607,9 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
                 s.sessionRecord = q.Int(7) != 0;
                 s.totalRecord = q.Int(8) != 0;
                 mode.last = s;
+                if (pvt)  // beside all of them: the last test's distribution
+                    for (const int t : s.times)
+                        ++mode.histogramRecent[t / kBucketMs * kBucketMs];
             } else if (code != SQLITE_DONE) {
                 return false;
             }
