@@ -340,3 +340,18 @@ TEST(Pvt, DigitsAreSevenSegmentsCentred)
         EXPECT_TRUE(left >= box.left && right <= box.right && top >= box.top && bottom <= box.bottom) << c.text;
     }
 }
+
+// Once the display has said when the counter was shown, the program's clock is held
+// back by the display's lag: a moment read then may come before the onset read in
+// the paint. It is no timeout, and the counter shows 0.
+TEST(Pvt, AClockHeldBackByTheDisplaysLagIsNoTimeout)
+{
+    pvt::Procedure p(pvt::Test::PvtB, false, 7);
+    p.Begin(100'000);
+    const std::uint32_t onset = 100'000 + static_cast<std::uint32_t>(p.IntervalMs());
+    p.CounterShown(onset);
+    EXPECT_EQ(p.DueAt(onset - 12), pvt::Procedure::Due::Nothing);
+    EXPECT_EQ(p.DisplayAt(onset - 12).ms, 0);
+    EXPECT_EQ(p.WaitFrom(onset - 12), static_cast<std::uint32_t>(pvt::kTimeoutMs));
+    EXPECT_EQ(p.Respond(onset - 3).verdict, Verdict::FalseStart);
+}

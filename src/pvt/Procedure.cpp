@@ -48,11 +48,11 @@ Procedure::Due Procedure::DueAt(std::uint32_t now) const
     case Phase::Interval:
         if (TimeUp(now))
             return Due::End;
-        if (now - m_intervalFrom >= static_cast<std::uint32_t>(m_intervalMs))
+        if (Since(m_intervalFrom, now) >= static_cast<std::uint32_t>(m_intervalMs))
             return Due::Counter;
         return Due::Nothing;
     case Phase::Counter:
-        return now - m_onset >= static_cast<std::uint32_t>(kTimeoutMs) ? Due::Timeout : Due::Nothing;
+        return Since(m_onset, now) >= static_cast<std::uint32_t>(kTimeoutMs) ? Due::Timeout : Due::Nothing;
     case Phase::Over:
         return Due::Nothing;
     }
@@ -62,7 +62,7 @@ Procedure::Due Procedure::DueAt(std::uint32_t now) const
 std::uint32_t Procedure::WaitFrom(std::uint32_t now) const
 {
     auto left = [now](std::uint32_t from, std::uint32_t length) {
-        const std::uint32_t gone = now - from;
+        const std::uint32_t gone = Since(from, now);
         return gone >= length ? 0u : length - gone;
     };
     std::uint32_t wait = UINT32_MAX;
@@ -129,13 +129,13 @@ const Trial& Procedure::Respond(std::uint32_t at, std::int64_t rtUs)
 Procedure::Display Procedure::DisplayAt(std::uint32_t now) const
 {
     if (m_phase == Phase::Counter) {
-        const std::uint32_t gone = now - m_onset;
+        const std::uint32_t gone = Since(m_onset, now);
         return {Display::Kind::Counter, static_cast<int>(std::min<std::uint32_t>(gone, kTimeoutMs))};
     }
     if (m_phase == Phase::Over || m_shown.kind == Display::Kind::Blank)
         return {};
     const std::uint32_t stays = m_shown.kind == Display::Kind::Result ? kFeedbackMs : kFalseStartShownMs;
-    return now - m_shownFrom < stays ? m_shown : Display{};
+    return Since(m_shownFrom, now) < stays ? m_shown : Display{};
 }
 
 }  // namespace pvt

@@ -62,7 +62,7 @@ public:
         m_stopped = true;
     }
     bool Stopped() const { return m_stopped; }
-    bool TimeUp(std::uint32_t now) const { return now - m_begin >= Length(); }
+    bool TimeUp(std::uint32_t now) const { return Since(m_begin, now) >= Length(); }
     std::uint32_t Begun() const { return m_begin; }
     // The whole length, practice minute included, in ms.
     std::uint32_t Length() const;
@@ -81,7 +81,14 @@ public:
 
 private:
     void NextInterval(std::uint32_t from);
-    bool InPractice(std::uint32_t at) const { return m_practice && at - m_begin < static_cast<std::uint32_t>(kPracticeMs); }
+    bool InPractice(std::uint32_t at) const { return m_practice && Since(m_begin, at) < static_cast<std::uint32_t>(kPracticeMs); }
+    // Milliseconds from from to now; none where now reads earlier (the clock is held
+    // back by the display's lag once a stimulus's display time is known).
+    static std::uint32_t Since(std::uint32_t from, std::uint32_t now)
+    {
+        const auto ms = static_cast<std::int32_t>(now - from);
+        return ms > 0 ? static_cast<std::uint32_t>(ms) : 0;
+    }
 
     Test m_test;
     bool m_practice;

@@ -694,28 +694,37 @@ TEST_F(ReportingManagerTest, EachSquareIsTimedByTheManagersDrawingOfIt)
 TEST_F(ProgramTest, AShortPvtBIsPlayedOnTheWindowAndItsTrialsAreExported)
 {
     program = Spawn(dir, display, {Program(), "--pvt", "3", nullptr});
-    std::optional<ProgramWindow> view;
+    // Taken where it is found twice 300 ms apart: while the window is laid out its
+    // view may first take the place of the menu and the toolbar to come.
+    std::optional<ProgramWindow> view, before;
     ASSERT_TRUE(WaitUntil([&] {
+        before = view;
         const auto w = Window();
         view = w ? FindViewIn(*w) : std::nullopt;
-        return view.has_value();
+        WaitUntil([] { return false; }, 300);
+        return view && before && view->y == before->y && view->height == before->height;
     }, 15000)) << ScreenSavedTo("pvt-window.png");
     // The pointer over the view gives it the keys (no window manager: the focus
     // follows the pointer); a click would be a response.
     MovePointer(display, view->x + 20, view->y + view->height - 20);
-    auto red = [&] { return PixelsOfColour(display, view->x, view->y, view->width, view->height, 0xFF0000); };
+    // The counter's red, in the middle of the view (below its title line).
+    auto red = [&] {
+        return PixelsOfColour(display, view->x + view->width / 4, view->y + 40, view->width / 2, view->height - 60,
+                              0xFF0000);
+    };
     constexpr int kResponses = 4;
     for (int n = 1; n <= kResponses; ++n) {
         ASSERT_TRUE(WaitUntil([&] { return red() > 100; }, 8000)) << "counter " << n << ScreenSavedTo("pvt-counter.png");
         WaitUntil([] { return false; }, 150);  // a person's reaction
-        const int running = red();
         PressKeysym(XK_space);
-        if (n == 2) {  // a press while the time is shown, within the next interval: a false start
-            WaitUntil([] { return false; }, 300);
-            PressKeysym(XK_space);
-        }
-        ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000)) << "the time shown for a second, then nothing";
-        EXPECT_GT(running, 100);
+        // A press while the time is shown, within the next interval: a false start,
+        // which starts the interval again, so that the view is blank a while ("FS"
+        // stays half a second, the interval is a second at least) before the next
+        // counter, however short the interval after the response was.
+        WaitUntil([] { return false; }, 300);
+        PressKeysym(XK_space);
+        ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000))
+            << "the time shown, \"FS\", then nothing" << ScreenSavedTo("pvt-after-response.png");
     }
     PressKeysym(XK_Escape);
     WaitUntil([] { return false; }, 500);
@@ -749,7 +758,7 @@ TEST_F(ProgramTest, AShortPvtBIsPlayedOnTheWindowAndItsTrialsAreExported)
         }
     }
     EXPECT_EQ(responses, kResponses);
-    EXPECT_EQ(falseStarts, 1);
+    EXPECT_EQ(falseStarts, kResponses);
     EXPECT_EQ(series.size(), 1u) << "one test";
     EXPECT_GT(*series.begin(), 0) << "kept as a test when Esc stopped it";
 }
@@ -1285,7 +1294,10 @@ TEST_F(WindowsProgramTest, AShortPvtBIsPlayedAndItsTrialsKept)
     StartExe({"--pvt", "3"});
     std::optional<ProgramWindow> view;
     ASSERT_TRUE(WaitUntil([&] { return (view = View()).has_value(); }, 60000)) << ScreenSavedTo("windows-pvt.png");
-    auto red = [&] { return PixelsOfColour(display, view->x, view->y, view->width, view->height, 0xFF0000); };
+    auto red = [&] {
+        return PixelsOfColour(display, view->x + view->width / 4, view->y + 40, view->width / 2, view->height - 60,
+                              0xFF0000);
+    };
     // The keyboard is given with a click, which is itself a response (or a false start).
     WaitUntil([] { return false; }, 1000);
     view = View();
@@ -1297,7 +1309,10 @@ TEST_F(WindowsProgramTest, AShortPvtBIsPlayedAndItsTrialsKept)
         ASSERT_TRUE(WaitUntil([&] { return red() > 100; }, 8000)) << "counter " << n << ScreenSavedTo("windows-pvt-counter.png");
         WaitUntil([] { return false; }, 150);
         PressKeysym(XK_space);
-        ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000)) << "the time shown for a second, then nothing";
+        WaitUntil([] { return false; }, 300);  // a false start: the view blank a while before the next counter
+        PressKeysym(XK_space);
+        ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000))
+            << "the time shown, \"FS\", then nothing" << ScreenSavedTo("pvt-after-response.png");
     }
     PressKeysym(XK_Escape);
     WaitUntil([] { return false; }, 500);
