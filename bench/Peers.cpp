@@ -1,10 +1,11 @@
 // bench/peers: kbr_dorin beside the programs a person would use instead, measured
-// by one instrument in one run. The watcher of bench/timing (a process of its own)
+// by one instrument in one run (and, as the peer "pvt", its PVT-B, whose red counter
+// is answered at its first frame). The watcher of bench/timing (a process of its own)
 // answers each program's black square through XTest a known delay after its
 // onset; each program's own reported reaction time is compared with that delay.
 // Programs take turns in blocks, so that whatever drifts touches all alike; each
 // block runs idle and with both cores loaded.
-//   bench_peers [--answers N] [--block B] [--peers jspsych,psychtoolbox,tk,kbr_dorin] [--out DIR]
+//   bench_peers [--answers N] [--block B] [--peers jspsych,psychtoolbox,tk,kbr_dorin,pvt] [--out DIR]
 //               [--node-modules DIR] [--replot peers-errors.csv]
 //               [--windows-program kbr_dorin.exe] (with the peer "wine": the Windows build under Wine)
 //               [--load N] (busy processes in the loaded condition; 2, one per core, unless said)
@@ -135,6 +136,7 @@ struct Peer {
     std::function<std::vector<double>(const fs::path& dir, Running& running)> times;
     // Whatever it needs between answers (kbr_dorin: Enter after each series of ten).
     std::function<void(int answered)> between = [](int) {};
+    xwatch::Stimulus stimulus = xwatch::Stimulus::Square;
 };
 
 std::string FirstLine(const std::string& command)
@@ -307,6 +309,62 @@ Peer KbrDorinPeer(const std::string& program)
     return peer;
 }
 
+// kbr_dorin's PVT-B: P and 3 on its index page (a click there gives it the keyboard
+// and answers nothing). The watcher answers the red counter's first frame: a single
+// digit at the middle of the view, which is where the page centres it (the top
+// segment of a digit 72 pixels high, 10 pixels below the middle).
+bool StartPvtB(std::chrono::seconds wait, int& x, int& y)
+{
+    int vx = 0, vy = 0, vw = 0, vh = 0;
+    auto found = [&](int* fx, int* fy) {
+        return xwatch::FindView(g_viewWindowTitle.c_str(), fx, fy, &vw, &vh) &&
+               xwatch::Pixel(*fx + 2, *fy + 2) == 0xFFFFFF && xwatch::AnyBlack(*fx + 5, *fy + 5, 300, 40);
+    };
+    if (!WaitUntil([&] {
+            int againX = 0, againY = 0;
+            if (!found(&vx, &vy))
+                return false;
+            std::this_thread::sleep_for(500ms);
+            return found(&againX, &againY) && againX == vx && againY == vy;
+        }, wait))
+        return false;
+    // The view's client area begins at its frame, one pixel up and left.
+    const int width = vw + 2, height = vh + 2;
+    x = vx - 1 + width / 2;
+    y = vy - 1 + height / 2 + 10 - 36 + 4;
+    xwatch::Click(vx + 300, vy + 200);
+    std::this_thread::sleep_for(300ms);
+    xwatch::PressKey(XK_p);
+    std::this_thread::sleep_for(300ms);
+    xwatch::PressKey(XK_3);
+    return true;
+}
+
+Peer KbrDorinPvtPeer(const std::string& program)
+{
+    Peer peer = KbrDorinPeer(program);
+    peer.name = "kbr_dorin PVT-B";
+    peer.stimulus = xwatch::Stimulus::Counter;
+    peer.start = [program](const fs::path& dir, Running& running, int& x, int& y) {
+        running = Start({program}, dir);
+        return StartPvtB(20s, x, y);
+    };
+    peer.times = [](const fs::path& dir, Running&) {
+        std::vector<double> times;
+        history::Problem problem;
+        if (const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem))
+            log->ForEachAnswer([&](const history::StoredAnswer& row) {
+                const auto verdict = row.answer.verdict;
+                if (row.answer.mode == 'p' && (verdict == history::Verdict::Reaction || verdict == history::Verdict::Lapse))
+                    times.push_back(row.answer.rawUs / 1000.0);
+                return true;
+            });
+        return times;
+    };
+    peer.between = [](int) {};
+    return peer;
+}
+
 // The Windows build under Wine: the same program through another system's calls.
 // It keeps no history; it appends each answer to a CSV file the benchmark names.
 // One Wine prefix for all its blocks, made at the first.
@@ -342,11 +400,12 @@ Peer WineKbrDorinPeer(const std::string& exe, const fs::path& prefix)
     return peer;
 }
 
-// What the watcher is to answer next: count squares at (x, y).
+// What the watcher is to answer next: count squares (or counters) at (x, y).
 struct WatchOrder {
     int x, y;
     unsigned seed;
     int count;
+    xwatch::Stimulus stimulus;
 };
 
 // The watcher: a process of its own with its own connection to the X server, made
@@ -359,7 +418,7 @@ struct WatchOrder {
     if (::sched_setscheduler(0, SCHED_FIFO, &realtime) != 0)
         std::fprintf(stderr, "bench_peers: the watcher runs at normal priority\n");
     for (WatchOrder order{}; ::read(fd, &order, sizeof order) == static_cast<ssize_t>(sizeof order);)
-        if (!xwatch::WatchCount(fd, fd, order.x, order.y, XK_x, order.seed, order.count))
+        if (!xwatch::WatchCount(fd, fd, order.x, order.y, XK_x, order.seed, order.count, order.stimulus))
             break;
     std::_Exit(0);
 }
@@ -383,7 +442,7 @@ Block RunBlock(Peer& peer, int count, const fs::path& dir, unsigned seed, int wa
         block.failed = true;
         return block;
     }
-    const WatchOrder order{x, y, seed, count};
+    const WatchOrder order{x, y, seed, count, peer.stimulus};
     if (::write(watcher, &order, sizeof order) != sizeof order) {
         running.Stop();
         block.failed = true;
@@ -523,6 +582,8 @@ int main(int argc, char** argv)
             peers.push_back(TkPeer(source));
         else if (name == "kbr_dorin")
             peers.push_back(KbrDorinPeer(program));
+        else if (name == "pvt")
+            peers.push_back(KbrDorinPvtPeer(program));
         else if (name == "jspsych")
             peers.push_back(JsPsychPeer(source, modules));
         else if (name == "psychtoolbox")

@@ -45,6 +45,11 @@ std::int32_t Pixel(int x, int y)
 
 bool AnyBlack(int x, int y, int w, int h)
 {
+    return AnyOf(x, y, w, h, 0x000000);
+}
+
+bool AnyOf(int x, int y, int w, int h, std::uint32_t rgb)
+{
     Display* d = Connection();
     XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
                               AllPlanes, ZPixmap);
@@ -53,7 +58,7 @@ bool AnyBlack(int x, int y, int w, int h)
     bool found = false;
     for (int row = 0; row < h && !found; ++row)
         for (int col = 0; col < w && !found; ++col)
-            found = (XGetPixel(image, col, row) & 0xFFFFFF) == 0;
+            found = (XGetPixel(image, col, row) & 0xFFFFFF) == rgb;
     XDestroyImage(image);
     return found;
 }
@@ -74,7 +79,26 @@ std::int64_t PressKey(unsigned long keysym, std::int64_t* handled)
     return pressed;
 }
 
-bool FindView(const char* title, int* x, int* y)
+// The counter's first frame: its top segment at (x, y) red, and nothing red beside
+// it where further digits would stand; read in one request, so that the picture
+// cannot change between the looks.
+bool CounterStarts(int x, int y)
+{
+    Display* d = Connection();
+    constexpr int kHalf = 80, kGap = 25, kRows = 60;
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x - kHalf, y, 2 * kHalf + 1, kRows, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool starts = (XGetPixel(image, kHalf, 0) & 0xFFFFFF) == 0xFF0000;
+    for (int row = 0; row < kRows && starts; ++row)
+        for (int col = 0; col <= 2 * kHalf && starts; ++col)
+            if ((col < kHalf - kGap || col > kHalf + kGap) && (XGetPixel(image, col, row) & 0xFFFFFF) == 0xFF0000)
+                starts = false;
+    XDestroyImage(image);
+    return starts;
+}
+
+bool FindView(const char* title, int* x, int* y, int* width, int* height)
 {
     const char* name = std::getenv("DISPLAY");
     const auto area = FindWindowTitled(name ? name : "", title);
@@ -83,6 +107,10 @@ bool FindView(const char* title, int* x, int* y)
         return false;
     *x = view->x;
     *y = view->y;
+    if (width)
+        *width = view->width;
+    if (height)
+        *height = view->height;
     return true;
 }
 
@@ -98,7 +126,7 @@ void Click(int x, int y)
     std::_Exit(0);
 }
 
-bool WatchCount(int in, int out, int x, int y, unsigned long keysym, unsigned seed, int count)
+bool WatchCount(int in, int out, int x, int y, unsigned long keysym, unsigned seed, int count, Stimulus stimulus)
 {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayMs(150, 350);
@@ -111,7 +139,7 @@ bool WatchCount(int in, int out, int x, int y, unsigned long keysym, unsigned se
     std::int64_t lastGone = 0;
     auto squareShown = [&] {
         const std::int64_t sent = NowMicros();
-        if (Pixel(x, y) == 0x000000)
+        if (stimulus == Stimulus::Square ? Pixel(x, y) == 0x000000 : Pixel(x, y) == 0xFF0000 && CounterStarts(x, y))
             return true;
         lastMiss = sent;
         return false;

@@ -13,8 +13,9 @@ std::int64_t NowMicros();
 // The 0xRRGGBB colour of the screen pixel at (x, y); -1 when it cannot be read.
 std::int32_t Pixel(int x, int y);
 
-// Whether any pixel of the w x h screen area at (x, y) is black.
+// Whether any pixel of the w x h screen area at (x, y) is black (or of the colour rgb).
 bool AnyBlack(int x, int y, int w, int h);
+bool AnyOf(int x, int y, int w, int h, std::uint32_t rgb);
 
 // Presses and releases the key of the given X keysym; returns the monotonic
 // microseconds right after the press was flushed to the server. With handled, it
@@ -24,7 +25,7 @@ std::int64_t PressKey(unsigned long keysym, std::int64_t* handled = nullptr);
 // Where the program's view stands on the screen, seen from outside (a Wayland
 // client has no screen position of its own): the top left pixel inside its
 // frame, inside the window titled title. False when it is not seen.
-bool FindView(const char* title, int* x, int* y);
+bool FindView(const char* title, int* x, int* y, int* width = nullptr, int* height = nullptr);
 
 // A click of the left button at (x, y) of the screen, through XTest.
 void Click(int x, int y);
@@ -45,11 +46,20 @@ struct Report {
 // it is set aside and counted.
 constexpr std::int64_t kSharpUs = 2000;
 
+// What is watched for at (x, y).
+enum class Stimulus {
+    Square,   // a black square
+    Counter,  // the PVT's red counter in its first frame: a single digit (whose top
+              // segment (x, y) is) with nothing red beside it, where a later count
+              // would have further digits
+};
+
 // Watches (x, y) for a black square; after each onset presses keysym a random
 // 150..350 ms later (the same sequence for the same seed), waits for the square to
 // leave the screen and writes a Report to out. Returns after count squares (0: no
 // limit) or when the other end of in closes (false then).
-bool WatchCount(int in, int out, int x, int y, unsigned long keysym, unsigned seed, int count);
+bool WatchCount(int in, int out, int x, int y, unsigned long keysym, unsigned seed, int count,
+                Stimulus stimulus = Stimulus::Square);
 // The same without a limit, in a process of its own: it ends with in.
 [[noreturn]] void WatchSquares(int in, int out, int x, int y, unsigned long keysym = 0x78 /* XK_x */,
                                unsigned seed = 12345);

@@ -13,9 +13,12 @@
 # it (bench/peers with kbr_dorin alone: the real program in a process of its own,
 # a watcher process reading the screen's pixels and pressing through XTest, the
 # program's own times read from its history; OUTSIDE_ANSWERS answers idle and as
-# many loaded, 200 unless said; figures in <dir>/outside). Then bench/timing
-# runs the program inside itself, to set its times beside the naive ones and to
-# stall its main thread (INSIDE=no leaves that out).
+# many loaded, 200 unless said; figures in <dir>/outside; SQUARES=no leaves that
+# out), then its PVT-B the same way (the watcher answers the red counter's first
+# frame; PVT_ANSWERS answers idle and as many loaded, 40 unless said; figures in
+# <dir>/pvt; PVT_ANSWERS=0 leaves it out). Then bench/timing runs the program
+# inside itself, to set its times beside the naive ones and to stall its main
+# thread (INSIDE=no leaves that out).
 #
 # The X server stands in for the screen and the keyboard, which no load on the
 # processor slows down. So it runs at real-time priority where the system allows
@@ -66,10 +69,19 @@ timing() {  # timing OUT_DIR NOTE NESTED_TITLE [bench_timing options...]
   shift 3
   mkdir -p "$dir/outside"
   echo "== $note"
-  echo "-- measured from outside"
-  "$build/bench/bench_peers" --peers kbr_dorin --program "$build/src/app/wx/kbr_dorin" --answers "${OUTSIDE_ANSWERS:-200}" --block 20 --out "$dir/outside" \
-    ${nested:+--nested "$nested"} | tee "$dir/outside/run.txt"
-  { echo "$note"; echo "$server_note"; } >>"$dir/outside/peers.txt"
+  if [ "${SQUARES:-yes}" != no ]; then
+    echo "-- measured from outside"
+    "$build/bench/bench_peers" --peers kbr_dorin --program "$build/src/app/wx/kbr_dorin" --answers "${OUTSIDE_ANSWERS:-200}" --block 20 --out "$dir/outside" \
+      ${nested:+--nested "$nested"} | tee "$dir/outside/run.txt"
+    { echo "$note"; echo "$server_note"; } >>"$dir/outside/peers.txt"
+  fi
+  if [ "${PVT_ANSWERS:-40}" != 0 ]; then
+    echo "-- the PVT-B, measured from outside"
+    mkdir -p "$dir/pvt"
+    "$build/bench/bench_peers" --peers pvt --program "$build/src/app/wx/kbr_dorin" --answers "${PVT_ANSWERS:-40}" --block 20 --out "$dir/pvt" \
+      ${nested:+--nested "$nested"} | tee "$dir/pvt/run.txt"
+    { echo "$note"; echo "$server_note"; } >>"$dir/pvt/peers.txt"
+  fi
   [ "${INSIDE:-yes}" = no ] && return
   echo "-- measured inside, beside the naive way"
   "$build/bench/bench_timing" --out "$dir" ${nested:+--nested "$nested"} "$@" | tee "$dir/timing.txt"

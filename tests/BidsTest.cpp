@@ -52,7 +52,9 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
         Row(4, 1, 'b', "green", Verdict::Withheld, -1),
         Row(5, 2, 'a', "black", Verdict::Reaction, 301'000),
         Row(6, 2, 'b', "red", Verdict::Reaction, 333'333),
+        Row(7, 2, 'p', "red", Verdict::Lapse, 512'000),
     };
+    answers[6].answer.test = "PVT-B";
     answers[1].series = 7;  // its first series in the run
     answers[2].excluded = true;
     const auto files = Files(bids::Dataset(answers, "01", "2.8.0"));
@@ -63,6 +65,7 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
                          "README", "dataset_description.json", "participants.json", "participants.tsv",
                          "sub-01/beh/sub-01_task-gonogo_run-1_beh.json", "sub-01/beh/sub-01_task-gonogo_run-1_beh.tsv",
                          "sub-01/beh/sub-01_task-gonogo_run-2_beh.json", "sub-01/beh/sub-01_task-gonogo_run-2_beh.tsv",
+                         "sub-01/beh/sub-01_task-pvt_run-1_beh.json", "sub-01/beh/sub-01_task-pvt_run-1_beh.tsv",
                          "sub-01/beh/sub-01_task-simple_run-1_beh.json", "sub-01/beh/sub-01_task-simple_run-1_beh.tsv",
                          "sub-01/beh/sub-01_task-simple_run-2_beh.json", "sub-01/beh/sub-01_task-simple_run-2_beh.tsv",
                          "sub-01/beh/sub-01_task-simple_run-3_beh.json", "sub-01/beh/sub-01_task-simple_run-3_beh.tsv"}));
@@ -77,10 +80,18 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
     std::getline(table, second);
     EXPECT_FALSE(std::getline(table, more));
     EXPECT_EQ(header, "trial\tutc\tstimulus\tverdict\tresponse_time\tshown_time\twait_time\tstamp_resolution\t"
-                      "onset_method\tpress_stamp\trefresh_interval\tpresentation_flags\tlanguage\tseries\texcluded");
+                      "onset_method\tpress_stamp\trefresh_interval\tpresentation_flags\tlanguage\tseries\texcluded\t"
+                      "test\tpractice");
     EXPECT_EQ(first, "1\t2026-12-10T14:03:30.123Z\tblack\treaction\t0.250437\t0.244\t2.345\t0.000001\t"
-                     "x11-property\tevent\tn/a\tn/a\tE\t1\t0");
-    EXPECT_EQ(second, "2\t2026-12-10T14:03:34.123Z\tn/a\tfalse start\tn/a\tn/a\t2.345\tn/a\tnone\tnone\tn/a\tn/a\tE\tn/a\t1");
+                     "x11-property\tevent\tn/a\tn/a\tE\t1\t0\tn/a\tn/a");
+    EXPECT_EQ(second, "2\t2026-12-10T14:03:34.123Z\tn/a\tfalse start\tn/a\tn/a\t2.345\tn/a\tnone\tnone\tn/a\tn/a\tE\tn/a\t1"
+                      "\tn/a\tn/a");
+    // A PVT's trial is a run of its own task, with its test.
+    const std::string pvt = files.at("sub-01/beh/sub-01_task-pvt_run-1_beh.tsv");
+    EXPECT_NE(pvt.find("\tlapse\t0.512000\t"), std::string::npos) << pvt;
+    EXPECT_NE(pvt.find("\tPVT-B\t0\n"), std::string::npos) << pvt;
+    EXPECT_NE(files.at("sub-01/beh/sub-01_task-pvt_run-1_beh.json").find("Psychomotor vigilance test"),
+              std::string::npos);
     // Each run says how its times were taken, and warns where they are guesses.
     const std::string& picom = files.at("sub-01/beh/sub-01_task-simple_run-3_beh.json");
     EXPECT_NE(picom.find("\"Compositor\": \"picom\""), std::string::npos) << picom;

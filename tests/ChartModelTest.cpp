@@ -286,3 +286,38 @@ TEST(ChartModel, TimesOfDayAreShownAndDescribed)
         EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
     EXPECT_EQ(NearestSeries(p, p.averagePoints[2].x - 1), 2);
 }
+
+// The PVT's view: each whole test's median as the points, its lapses as red bars
+// from the chart's foot (the most of them a quarter of its height, the others in
+// proportion), said in words for the test picked; no record line, whatever the
+// records of the modes.
+TEST(ChartModel, EachPvtTestShowsItsMedianAndItsLapses)
+{
+    ModeSummary s = Played(3, kDay);
+    s.lapses = {0, 2, 4};
+    s.last->mode = 'p';
+    s.last->test = "PVT-B";
+    WindowRequest request;
+    request.records = {250.0, 300.0, 350.0};
+    const Picture p = Compose(&s, 3, request, "", 640, 480, FixedFace(1.0), 2);
+    EXPECT_EQ(p.recordY, -1.0);
+    std::vector<Bar> lapses;
+    for (const Bar& b : p.bars)
+        if (b.ink == Ink::Record)
+            lapses.push_back(b);
+    ASSERT_EQ(lapses.size(), 2u);
+    const Box& box = p.averagesBox;
+    EXPECT_NEAR(lapses[1].h, box.h / 4, 1e-9);
+    EXPECT_NEAR(lapses[0].h, box.h / 8, 1e-9);
+    EXPECT_NEAR(lapses[1].y + lapses[1].h, box.y + box.h, 1e-9) << "from the chart's foot";
+    EXPECT_NEAR(lapses[1].x + lapses[1].w / 2, p.averagePoints[2].x, 1e-9) << "under its test's median";
+    auto shows = [&](const std::string& text) {
+        return std::any_of(p.labels.begin(), p.labels.end(), [&](const Label& l) { return l.text.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(shows("red bars: lapses"));
+    EXPECT_TRUE(shows("Median RT of each PVT, ms"));
+    EXPECT_TRUE(shows(", 4 lapses")) << "the test picked";
+    EXPECT_TRUE(shows("PVT-B: median")) << "the last test's figures";
+    EXPECT_NE(Describe(&s, 3, request, 1).find(", 2 lapses. PVT. Whole tests: 3,"), std::string::npos)
+        << Describe(&s, 3, request, 1);
+}

@@ -196,13 +196,20 @@ TEST(Pvt, ARunThroughTheViewEndsOnTimeAndKeepsEveryTrial)
     ASSERT_TRUE(s.view.IsPvtRunning());
     const std::uint64_t begun = s.sim.Elapsed();
 
-    // The first counter comes within the interval and counts from 0.
+    // The first counter comes within the interval and counts from 0; its first
+    // frame alone reads the clock while it paints (a shell takes that moment for the
+    // stimulus's onset), its redraws never.
+    s.sim.ticksReadInPaint = 0;
     const int waited = WaitForCounter(s);
     EXPECT_GE(waited, 1000);
     EXPECT_LE(waited, 4000);
     EXPECT_TRUE(CounterShown(s));
+    EXPECT_EQ(s.sim.ticksReadInPaint, 1);
+    const int paints = s.sim.paintCount;
     s.Wait(247);
     EXPECT_TRUE(CounterShown(s)) << "the counter runs on";
+    EXPECT_GE(s.sim.paintCount - paints, 20) << "drawn again every 10 ms";
+    EXPECT_EQ(s.sim.ticksReadInPaint, 1);
     s.Wait(3);
     s.Press(key::Space);
     ASSERT_EQ(log.answers.size(), 1u);
@@ -334,8 +341,9 @@ TEST(Pvt, DigitsAreSevenSegmentsCentred)
             left = std::min(left, r.left), right = std::max(right, r.right);
             top = std::min(top, r.top), bottom = std::max(bottom, r.bottom);
         }
-        if (std::string_view(c.text) != "1")  // a 1 stands on the right of its place, as on any display
+        if (std::string_view(c.text) != "1") {  // a 1 stands on the right of its place, as on any display
             EXPECT_LE(std::abs((left + right) / 2 - 200), 4) << c.text;
+        }
         const Rect box = pvt::CounterBox({200, 100}, 72);
         EXPECT_TRUE(left >= box.left && right <= box.right && top >= box.top && bottom <= box.bottom) << c.text;
     }

@@ -26,11 +26,16 @@ constexpr LangText kPvtTimes = {"PVT reaction times, ms", "Vremena reaktsii PVT,
                                 "PVT reakcijos laikai, ms"};
 constexpr LangText kPvtAll = {"all tests", "vse testq", "visi testai", "visi testai"};
 constexpr LangText kPvtLast = {"the last test", "poslednij test", "paskutinis testas", "paskutinis testas"};
+constexpr CountedText kPvtLapses = {{"%d lapse", "%d proval", "%d praleidimas", "%d praleidimas"},
+                                     {"%d lapses", "%d provala", "%d praleidimai", "%d praleidimai"},
+                                     {"%d lapses", "%d provalov", "%d praleidimų", "%d praleidimu"}};
+constexpr LangText kPvtLapsesLegend = {"red bars: lapses", "krasnqe stolbtsq: provalq", "raudoni stulpeliai: praleidimai",
+                                       "raudoni stulpeliai: praleidimai"};
 constexpr LangText kLastPvt = {"Last PVT", "Poslednij PVT", "Paskutinis PVT", "Paskutinis PVT"};
-constexpr LangText kPvtFigures = {"%s: median %.1f ms, %d lapses (%d ms or more), %d valid responses",
-                                  "%s: mediana %.1f ms, provalov %d (%d ms i bolee), vernqx otvetov %d",
-                                  "%s: mediana %.1f ms, praleidimų %d (%d ms ir daugiau), tinkamų atsakymų %d",
-                                  "%s: mediana %.1f ms, praleidimu %d (%d ms ir daugiau), tinkamu atsakymu %d"};
+constexpr LangText kPvtFigures = {"%s: median %.1f ms, %s (from %d ms, timeouts too), %d valid responses",
+                                  "%s: mediana %.1f ms, %s (ot %d ms, i bez otveta), vernqx otvetov %d",
+                                  "%s: mediana %.1f ms, %s (nuo %d ms, ir neatsakyti), tinkamų atsakymų %d",
+                                  "%s: mediana %.1f ms, %s (nuo %d ms, ir neatsakyti), tinkamu atsakymu %d"};
 constexpr LangText kAverages = {"Series averages, ms", "Srednie serij, ms", "Serijų vidurkiai, ms",
                                 "Seriju vidurkiai, ms"};
 constexpr LangText kRecord = {"total record %.1f ms", "absaliutnq rekord %.1f ms", "absoliutus rekordas %.1f ms",
@@ -65,6 +70,11 @@ constexpr LangText kDescribeSeries = {
     "Serij: %d, s %s po %s; poslednee srednee %.1f ms, lutcqee %.1f ms.",
     "Serijų: %d, nuo %s iki %s; paskutinis vidurkis %.1f ms, geriausias %.1f ms.",
     "Seriju: %d, nuo %s iki %s; paskutinis vidurkis %.1f ms, geriausias %.1f ms."};
+constexpr LangText kDescribePvt = {
+    "Whole tests: %d, from %s to %s; latest median %.1f ms, best %.1f ms.",
+    "Polnqx testov: %d, s %s po %s; poslednjaja mediana %.1f ms, lutcqaja %.1f ms.",
+    "Visų testų: %d, nuo %s iki %s; paskutinė mediana %.1f ms, geriausia %.1f ms.",
+    "Visu testu: %d, nuo %s iki %s; paskutine mediana %.1f ms, geriausia %.1f ms."};
 constexpr LangText kDescribeTimes = {
     "Half of the reaction times lie between %d and %d ms; most are %d to %d ms.",
     "Polovina vremen reaktsii mezhdu %d i %d ms; bol'she vsego ot %d do %d ms.",

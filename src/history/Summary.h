@@ -19,6 +19,7 @@ struct ModeSummary {
         double average;
     };
     std::vector<Point> averages;           // of every series, oldest first
+    std::vector<int> lapses;               // the PVT: each whole test's lapses, beside its median
     std::map<int, int> histogramAll;       // reaction time bucket (ms, its lower end) -> answers
     std::map<int, int> histogramRecent;    // the same over the last 30 days
     std::optional<Series> last;            // the latest series

@@ -1,7 +1,7 @@
 // Writes a known history (kbr_dorin.db in the working folder) for the BIDS export's
 // check by the BIDS validator: three runs of the program on different desktops,
 // every mode, every verdict, times as finely as each desktop stamps them; a series
-// in each run, and the second run excluded.
+// in each run, and the second run excluded; and a PVT-B.
 #include <cstdio>
 
 #include "history/sqlite/SqliteHistory.h"
@@ -63,6 +63,35 @@ int main()
         ok = ok && add('c', "yellow", Verdict::Reaction, 402'777, run.onset, run.resolutionUs, run.flags);
         ok = ok && add('c', "blue", Verdict::Mistake, 388'000, run.onset, run.resolutionUs, run.flags);
     }
+    // A PVT-B in a run of its own: a response, a lapse, a false start, a timeout.
+    log->BeginSession({0, "X11", ""});
+    Series pvt;
+    pvt.mode = 'p';
+    pvt.test = "PVT-B";
+    const struct {
+        Verdict verdict;
+        int rawUs;
+    } trials[] = {{Verdict::Reaction, 287'000}, {Verdict::Lapse, 402'000}, {Verdict::FalseStart, -1},
+                  {Verdict::Timeout, -1}};
+    for (const auto& t : trials) {
+        Answer a;
+        a.utcMillis = utc += 3000;
+        a.mode = 'p';
+        a.test = "PVT-B";
+        a.verdict = t.verdict;
+        a.colour = t.verdict == Verdict::FalseStart ? "" : "red";
+        a.rawUs = t.rawUs;
+        a.rawMs = a.shownMs = t.rawUs < 0 ? -1 : t.rawUs / 1000;
+        a.waitMs = 1000 + static_cast<int>(utc % 3001);
+        a.displayTime = t.verdict == Verdict::FalseStart ? "none" : "x11-property";
+        a.stampSource = t.verdict == Verdict::FalseStart ? "none" : t.verdict == Verdict::Timeout ? "timer" : "event";
+        ok = ok && log->Add(a, nullptr) == Problem::None;
+        if (a.shownMs >= 0)
+            pvt.times.push_back(a.shownMs);
+    }
+    pvt.utcMillis = utc;
+    Summarize(pvt);
+    ok = ok && log->AddSeries(pvt) == Problem::None;
     ok = ok && log->Exclude(SqliteHistory::Unit::Session, 2, true) == Problem::None;
     if (!ok) {
         std::fprintf(stderr, "bids_fixture: an answer was not kept\n");

@@ -20,5 +20,5 @@ cd "$work"
 # No errors (warnings are said, not failed on); the answers all there.
 "$validator" dataset --ignoreNiftiHeaders
 rows=$(cat dataset/sub-01/beh/*_beh.tsv | grep -vc '^trial')
-[ "$rows" -eq 48 ] || { echo "bids: $rows answers in the dataset, 48 kept"; exit 1; }
-echo "bids: the dataset of 48 answers passes the validator"
+[ "$rows" -eq 52 ] || { echo "bids: $rows answers in the dataset, 52 kept"; exit 1; }
+echo "bids: the dataset of 52 answers (4 of them a PVT-B) passes the validator"

@@ -807,6 +807,66 @@ protected:
     std::optional<ProgramWindow> output;  // weston's window on the X server
 };
 
+// The PVT-B on the Wayland bed: its counter timed by the compositor's presentation
+// of its first frame, the press by the compositor's own stamp, to the microsecond.
+TEST_F(WaylandTest, APvtBsCounterIsTimedByItsPresentation)
+{
+    const fs::path errors = dir / "errors.txt";
+    StartOnWayland(errors);
+    std::optional<ProgramWindow> view, before;
+    ASSERT_TRUE(WaitUntil([&] {
+        before = view;
+        view = FindViewIn(*output);
+        const bool settled = view && before && view->x == before->x && view->y == before->y &&
+                             view->width == before->width && view->height == before->height;
+        WaitUntil([] { return false; }, 200);
+        return settled && WhatTheViewShows(*view) == ViewShows::Page;
+    }, 15000)) << "the index page; the program printed: " << Read(errors) << ScreenSavedTo("wayland-pvt-opening.png");
+    ClickAt(display, view->x + view->width / 2, view->y + view->height * 3 / 4);  // weston gives it the keyboard
+    WaitUntil([] { return false; }, 300);
+    PressKeysym(XK_p);
+    WaitUntil([] { return false; }, 300);
+    PressKeysym(XK_3);
+    auto red = [&] {
+        return PixelsOfColour(display, view->x + view->width / 4, view->y + 40, view->width / 2, view->height - 60,
+                              0xFF0000);
+    };
+    constexpr int kResponses = 3;
+    for (int n = 1; n <= kResponses; ++n) {
+        ASSERT_TRUE(WaitUntil([&] { return red() > 100; }, 8000)) << "counter " << n << ScreenSavedTo("wayland-pvt.png");
+        WaitUntil([] { return false; }, 150);
+        PressKeysym(XK_space);
+        WaitUntil([] { return false; }, 300);  // a false start: the view blank a while before the next counter
+        PressKeysym(XK_space);
+        ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000)) << ScreenSavedTo("wayland-pvt-after.png");
+    }
+    PressKeysym(XK_Escape);
+    WaitUntil([] { return false; }, 500);
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+    history::Problem problem;
+    const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
+    ASSERT_TRUE(log) << "the history";
+    int responses = 0, presented = 0, fine = 0;
+    std::string said;  // the responses' times, to say why
+    log->ForEachAnswer([&](const history::StoredAnswer& row) {
+        const history::Answer& a = row.answer;
+        if (a.mode != 'p' || a.colour != "red")
+            return true;
+        ++responses;
+        presented += a.displayTime == "wayland-presentation";
+        // (weston's presentation time on its X11 back end is a timer's, later than the
+        // picture, so the times may be a little under the 150 ms waited.)
+        fine += a.resolutionUs == 1;
+        said += " " + std::to_string(a.rawUs) + " us (step " + std::to_string(a.resolutionUs) + ", press from " +
+                a.stampSource + ");";
+        return true;
+    });
+    EXPECT_EQ(responses, kResponses);
+    EXPECT_EQ(presented, kResponses) << "each counter's onset from its presentation";
+    EXPECT_EQ(fine, kResponses) << "to the microsecond:" << said;
+}
+
 TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
 {
     const fs::path errors = dir / "errors.txt";

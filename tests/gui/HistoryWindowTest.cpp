@@ -12,6 +12,7 @@
 #include <wx/bookctrl.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
+#include <wx/radiobut.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -464,4 +465,96 @@ TEST_F(HistoryWindowTest, TheExportsFileDialogFitsTheScreenAndAsksInTheProgramsL
     std::string line;
     std::getline(kept, line);
     EXPECT_EQ(line, "mine") << "not replaced";
+}
+
+// ---------------------------------------------------------------------------------
+// The PVT's view: each whole test's median charted (one stopped before its time is
+// not), and the Sessions page listing a test's trials with their verdicts.
+
+namespace {
+
+class PvtHistoryWindowTest : public GuiTest {
+protected:
+    void BeforeOpen() override
+    {
+        history::Problem problem;
+        auto log = history::SqliteHistory::OpenForWriting(history::kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        log->BeginSession({0, "X11", ""});
+        std::int64_t utc = 1'790'000'000'000;
+        auto test = [&](std::vector<std::pair<history::Verdict, int>> trials, bool stopped) {
+            history::Series series;
+            series.mode = 'p';
+            series.test = "PVT-B";
+            series.stopped = stopped;
+            for (const auto& [verdict, ms] : trials) {
+                history::Answer a;
+                a.utcMillis = utc += 3000;
+                a.mode = 'p';
+                a.test = "PVT-B";
+                a.verdict = verdict;
+                a.colour = verdict == history::Verdict::FalseStart ? "" : "red";
+                a.shownMs = a.rawMs = ms;
+                a.rawUs = ms < 0 ? -1 : ms * 1000LL;
+                a.waitMs = 2000;
+                a.displayTime = "x11-property";
+                a.stampSource = "event";
+                ASSERT_EQ(log->Add(a, nullptr), history::Problem::None);
+                if (ms >= 0)
+                    series.times.push_back(ms);
+            }
+            series.utcMillis = utc;
+            history::Summarize(series);
+            ASSERT_EQ(log->AddSeries(series), history::Problem::None);
+        };
+        using history::Verdict;
+        test({{Verdict::Reaction, 270}, {Verdict::Reaction, 280}, {Verdict::Reaction, 290}}, false);
+        test({{Verdict::Reaction, 250}}, true);
+        test({{Verdict::Reaction, 300}, {Verdict::Lapse, 420}, {Verdict::FalseStart, -1}, {Verdict::Timeout, -1},
+              {Verdict::Reaction, 310}},
+             false);
+    }
+};
+
+}  // namespace
+
+TEST_F(PvtHistoryWindowTest, ChartsEachWholeTestAndListsItsTrials)
+{
+    bool pvtChosen = false;
+    std::size_t points = 0;
+    std::string described;
+    std::vector<std::string> verdicts;
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        history::CHistoryDlg* dlg = OpenHistoryWindow();
+        if (!dlg)
+            return;
+        poll.Stop();
+        history::HistoryChart& chart = dlg->Chart();
+        WaitFor([&] { return chart.AveragePoints().size() == 2; }, 5000);
+        points = chart.AveragePoints().size();
+        described = chart.Description();
+        pvtChosen = static_cast<wxRadioButton*>(dlg->FindWindow(history::CHistoryDlg::kIdModePvt))->GetValue();
+        if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
+            wxExecute(wxString::Format("import -window root %s/history-pvt.png", shot), wxEXEC_SYNC);
+        auto* pages = dynamic_cast<wxBookCtrlBase*>(dlg->FindWindow(history::CHistoryDlg::kIdPages));
+        auto* answers = dynamic_cast<wxListCtrl*>(dlg->FindWindow(history::CHistoryDlg::kIdAnswers));
+        pages->SetSelection(2);
+        WaitFor([&] { return answers->GetItemCount() > 0; }, 3000);
+        for (long i = 0; i < answers->GetItemCount(); ++i)
+            verdicts.push_back(answers->GetItemText(i, 2).utf8_string());
+        dlg->EndModal(wxID_CANCEL);
+    });
+    poll.Start(50);
+    Type('P');  // the PVT's page: the History window opens on the PVT
+    ClickTool(cmd::kToolHistory);
+    ASSERT_TRUE(WaitFor([&] { return !verdicts.empty() && !OpenHistoryWindow(); }, 20000))
+        << "the History window did not open and close";
+    EXPECT_TRUE(pvtChosen);
+    EXPECT_EQ(points, 2u) << "the stopped test is not a whole one";
+    EXPECT_EQ(described.rfind("PVT. Whole tests: 2,", 0), 0u) << described;
+    EXPECT_NE(described.find("latest median 310.0 ms, best 280.0 ms"), std::string::npos) << described;
+    EXPECT_EQ(verdicts, (std::vector<std::string>{"reaction", "reaction", "reaction", "reaction", "reaction", "lapse",
+                                                  "false start", "timeout", "reaction"}))
+        << "every trial of the session";
 }

@@ -57,8 +57,10 @@ bool SimPlatform::PumpPaints(int limit)
         m_erasePending = false;
         screen.BeginPaint();
         const int before = screen.operations;
+        m_inPaint = true;
         if (onPaint)
             onPaint(screen);
+        m_inPaint = false;
         ++paintCount;
         lastPaintOperations = screen.operations - before;
     }

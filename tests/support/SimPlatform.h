@@ -26,7 +26,11 @@ struct BeepCall {
 class SimPlatform : public Clock, public WindowHost, public Sound, public VolumeNumber, public DialogHost {
 public:
     // --- Clock --------------------------------------------------------------------------
-    std::uint32_t GetTickCount() override { return static_cast<std::uint32_t>(tickBase + m_elapsed); }
+    std::uint32_t GetTickCount() override
+    {
+        ticksReadInPaint += m_inPaint;
+        return static_cast<std::uint32_t>(tickBase + m_elapsed);
+    }
     TimeOfDay Now() override;
     const char* StampSource() const override { return stampSource; }
     std::optional<FineMoments> LatestMoments() const override { return fineMoments; }
@@ -97,6 +101,7 @@ public:
     std::vector<ValidationLogic> validationShown;  // the form as each dialog closed
     std::vector<history::WindowRequest> historyShown;
     int paintCount = 0;
+    int ticksReadInPaint = 0;  // a tick read in a paint is taken for a stimulus's onset
     int lastPaintOperations = 0;  // what the latest paint drew
 
 private:
@@ -108,6 +113,7 @@ private:
     std::uint64_t m_elapsed = 0;
     std::optional<Timer> m_timer;  // the program uses timer 1 only
     bool m_paintPending = false;
+    bool m_inPaint = false;
     bool m_erasePending = false;
     std::vector<std::function<void()>> m_tasks;
 };

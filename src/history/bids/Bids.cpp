@@ -63,6 +63,9 @@ const char* TaskDescription(char mode)
                      "is left alone for 1 s.";
     case 'c': return "Two-choice: a yellow square is answered with the left hand (S, Z, keypad 2 or 5, left button), "
                      "a blue one with the right hand (L, X, keypad 3 or 6, right button).";
+    case 'p': return "Psychomotor vigilance test (PVT of 10 minutes, intervals 2-10 s, lapses from 500 ms; or PVT-B "
+                     "of 3 minutes, intervals 1-4 s, lapses from 355 ms; see the test column): a red millisecond "
+                     "counter appears after a random interval and is stopped with any key or button.";
     default: return "Simple reaction: a black square is answered with any key or button as fast as possible.";
     }
 }
@@ -70,7 +73,8 @@ const char* TaskDescription(char mode)
 const char* kColumns[] = {"trial",          "utc",          "stimulus",        "verdict",
                           "response_time",  "shown_time",   "wait_time",       "stamp_resolution",
                           "onset_method",   "press_stamp",  "refresh_interval", "presentation_flags",
-                          "language",       "series",       "excluded"};
+                          "language",       "series",       "excluded",        "test",
+                          "practice"};
 
 // series: the series' number in its run, 0 for answers that ended no series.
 std::string Row(int trial, const StoredAnswer& row, int series)
@@ -93,6 +97,8 @@ std::string Row(int trial, const StoredAnswer& row, int series)
         std::string(1, a.language),
         series > 0 ? std::to_string(series) : kNone,
         row.excluded ? "1" : "0",
+        Field(a.test),
+        a.mode == 'p' ? (a.practice ? "1" : "0") : kNone,
     };
     std::string line;
     for (const auto& f : fields)
@@ -112,19 +118,26 @@ std::string Sidecar(char mode, const Session& session, const TimingTally& timing
     json += "  \"TaskName\": " + Json(task) + ",\n";
     json += "  \"TaskDescription\": " + Json(TaskDescription(mode)) + ",\n";
     json += "  \"Instructions\": " +
-            Json("After a random wait of 2 to 4.25 s a coloured square appears; answer it as fast as you can.") + ",\n";
+            Json(mode == 'p' ? "A red counter appears at random moments. As soon as you see it, push any key or mouse "
+                               "button: it stops at your reaction time. Do not push before it appears."
+                             : "After a random wait of 2 to 4.25 s a coloured square appears; answer it as fast as you "
+                               "can.") +
+            ",\n";
     json += "  \"Desktop\": " + Json(session.desktop) + ",\n";
     json += "  \"Compositor\": " + Json(session.compositor) + ",\n";
     json += "  \"HowTheTimesWereTaken\": " + Json(how) + ",\n";
     json += R"(  "trial": {"LongName": "Trial", "Description": "The answer's number in this run, from 1."},
   "utc": {"LongName": "Time of the answer", "Description": "When the result was shown, UTC, ISO 8601."},
   "stimulus": {"LongName": "Colour of the square", "Description": "n/a for a false start: no square was shown.",
-               "Levels": {"black": "mode A, any answer", "red": "mode B, to be answered",
+               "Levels": {"black": "mode A, any answer", "red": "mode B, to be answered; pvt: the counter",
                           "green": "mode B, not to be answered", "yellow": "mode C, left hand",
                           "blue": "mode C, right hand"}},
+  "test": {"LongName": "Test", "Description": "For the PVT: PVT or PVT-B; n/a for the other tasks."},
+  "practice": {"LongName": "Practice", "Description": "For the PVT: 1 for a trial of the unscored practice minute before the test.", "Levels": {"0": "scored", "1": "practice"}},
   "verdict": {"LongName": "Judgement of the answer",
               "Levels": {"reaction": "answered as the square called for", "mistake": "the wrong hand, or an answer to a green square",
-                         "false start": "an answer during the random wait", "withheld": "a green square let pass for 1 s"}},
+                         "false start": "an answer during the random wait; in the PVT, with no counter or within 100 ms of it", "withheld": "a green square let pass for 1 s",
+                         "lapse": "PVT: a response of 500 ms or more, in the PVT-B 355 ms or more", "timeout": "PVT: no response within 30 s"}},
   "response_time": {"LongName": "Response time", "Description": "From the moment the square was on the screen to the press, as measured (before the program's small correction of the shown time), as finely as the desktop stamped its two moments (see stamp_resolution).", "Units": "s"},
   "shown_time": {"LongName": "Time shown", "Description": "The reaction time the program showed, whole milliseconds; n/a unless the verdict is reaction.", "Units": "s"},
   "wait_time": {"LongName": "Random wait", "Description": "The wait before the square.", "Units": "s"},
@@ -158,6 +171,7 @@ const char* TaskOf(char mode)
     switch (mode) {
     case 'b': return "gonogo";
     case 'c': return "choice";
+    case 'p': return "pvt";
     default: return "simple";
     }
 }
@@ -175,7 +189,7 @@ std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::s
                      "Reaction times kept by kbr_dorin, a reaction test and trainer, one participant.\n\n"
                      "Each run is one task played in one run of the program: simple (a black square, any key), "
                      "gonogo (answer red, leave green alone), choice (yellow with the left hand, blue with the "
-                     "right). Times are in seconds; each run's sidecar says how they were taken on the desktop "
+                     "right), pvt (the psychomotor vigilance test: stop a red counter). Times are in seconds; each run's sidecar says how they were taken on the desktop "
                      "it ran on.\n"});
     files.push_back({"participants.tsv", "participant_id\nsub-" + label + "\n"});
     files.push_back({"participants.json",

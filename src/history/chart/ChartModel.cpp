@@ -237,6 +237,19 @@ int NearestSeries(const Picture& picture, double x)
     return best;
 }
 
+namespace {
+
+// ", 3 lapses" of the PVT test picked; nothing for a series of the other modes.
+std::string LapsesOf(const ModeSummary& s, int selected, const WindowRequest& request)
+{
+    if (selected < 0 || static_cast<std::size_t>(selected) >= s.lapses.size())
+        return {};
+    const int lapses = s.lapses[static_cast<std::size_t>(selected)];
+    return ", " + Format(ChooseText(request.language, text::kPvtLapses, lapses), lapses);
+}
+
+}  // namespace
+
 Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& request, const std::string& folder,
                 double W, double H, const Measure& measure, int selected)
 {
@@ -273,6 +286,13 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
     const std::string title = Lang(request, pvt ? text::kPvtMedians : text::kAverages);
     label(title, kPad, y, Ink::Text, true);
     needs(width(title, true));
+    if (pvt && !s.lapses.empty()) {  // where the record would stand: what the bars are
+        const std::string legend = Lang(request, text::kPvtLapsesLegend);
+        needs(width(legend));
+        if (width(title, true) + 24 + width(legend) > W - 2 * kPad)
+            y += row;
+        label(legend, W - kPad - width(legend), y, Ink::Record);
+    }
     if (recordValue > 0.0) {
         const std::string record = Format(Lang(request, text::kRecord).c_str(), recordValue);
         needs(width(record));
@@ -299,11 +319,12 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
             pvt::Test test = pvt::Test::Pvt;
             pvt::TestOfMinutes(s.last->test == "PVT-B" ? 3 : 10, &test);
             const int lapseMs = pvt::RulesOf(test).lapseMs;
-            const int lapses = static_cast<int>(
-                std::count_if(s.last->times.begin(), s.last->times.end(), [&](int t) { return t >= lapseMs; }));
+            // The last whole test is the last of the chart's: its lapses as counted there.
+            const int lapses = s.lapses.empty() ? 0 : s.lapses.back();
+            const std::string lapsesText = Format(ChooseText(request.language, text::kPvtLapses, lapses), lapses);
             const std::string figures =
                 Format(Lang(request, text::kPvtFigures).c_str(), (PlayedAt(*s.last) + " " + s.last->test).c_str(),
-                       s.last->median, lapses, lapseMs, static_cast<int>(s.last->times.size()));
+                       s.last->median, lapsesText.c_str(), lapseMs, static_cast<int>(s.last->times.size()));
             for (const std::string& line : Wrap(figures, ", ", W - 2 * kPad, false, measure)) {
                 lastBlock.push_back({line, kPad, blockH, Ink::Text, false});
                 blockH += row;
@@ -446,6 +467,17 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
         p.averagePoints.reserve(n);
         for (std::size_t i = 0; i < n; ++i)
             p.averagePoints.push_back({xOf(i), yOf(s.averages[i].average)});
+        // The PVT: each test's lapses as a red bar from the chart's foot, the most of
+        // them a quarter of its height, beneath the medians.
+        if (pvt && s.lapses.size() == n) {
+            const int most = *std::max_element(s.lapses.begin(), s.lapses.end());
+            const double barW = std::clamp(xw / static_cast<double>(n) * 0.6, 1.0, 8.0);
+            for (std::size_t i = 0; i < n && most > 0; ++i)
+                if (s.lapses[i] > 0) {
+                    const double h = std::max(2.0, chartBox.h / 4 * s.lapses[i] / most);
+                    p.bars.push_back({xOf(i) - barW / 2, chartY + chartBox.h - h, barW, h, Ink::Record});
+                }
+        }
         if (n <= 200) {
             // Dots while they stay apart, so that each series can be told.
             p.lines.push_back({p.averagePoints, Ink::Line, 2.0});
@@ -486,7 +518,8 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
             p.segments.push_back({{at.x, chartY}, {at.x, chartY + chartBox.h}, Ink::Focus, 1.0, true});
             p.dots.push_back({at, 5.0, Ink::Focus, true});
             const auto& a = s.averages[static_cast<std::size_t>(selected)];
-            label(LocalDateTime(a.utcMillis) + "   " + Format("%.1f ms", a.average), kPad, readoutY, Ink::Text);
+            label(LocalDateTime(a.utcMillis) + "   " + Format("%.1f ms", a.average) + LapsesOf(s, selected, request),
+                  kPad, readoutY, Ink::Text);
         }
     }
 
@@ -598,7 +631,8 @@ std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& 
     } else {
         const auto best = std::min_element(s.averages.begin(), s.averages.end(),
                                            [](const auto& a, const auto& b) { return a.average < b.average; });
-        said += Format(Lang(request, text::kDescribeSeries).c_str(), static_cast<int>(s.averages.size()),
+        said += Format(Lang(request, mode == 3 ? text::kDescribePvt : text::kDescribeSeries).c_str(),
+                       static_cast<int>(s.averages.size()),
                        LocalDate(s.averages.front().utcMillis).c_str(), LocalDate(s.averages.back().utcMillis).c_str(),
                        s.averages.back().average, best->average);
     }
@@ -631,7 +665,8 @@ std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& 
     }
     if (selected >= 0 && static_cast<std::size_t>(selected) < s.averages.size()) {
         const auto& a = s.averages[static_cast<std::size_t>(selected)];
-        said = LocalDateTime(a.utcMillis) + ": " + Format("%.1f ms", a.average) + ". " + said;
+        said = LocalDateTime(a.utcMillis) + ": " + Format("%.1f ms", a.average) + LapsesOf(s, selected, request) + ". " +
+               said;
     }
     return said;
 }

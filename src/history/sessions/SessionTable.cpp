@@ -15,7 +15,11 @@ namespace {
 constexpr LangText kVerdicts[] = {{"reaction", "reaktsija", "reakcija", "reakcija"},
                                   {"mistake", "oshibka", "klaida", "klaida"},
                                   {"false start", "fal'start", "klaidingas startas", "klaidingas startas"},
-                                  {"withheld", "vyderzhano", "susilaikyta", "susilaikyta"}};
+                                  {"withheld", "vyderzhano", "susilaikyta", "susilaikyta"},
+                                  {"lapse", "proval", "praleidimas", "praleidimas"},
+                                  {"timeout", "net otveta", "neatsakyta", "neatsakyta"}};
+// Every verdict has its words.
+static_assert(std::size(kVerdicts) == static_cast<std::size_t>(Verdict::Timeout) + 1);
 constexpr LangText kColours[] = {{"black", "cernqj", "juodas", "juodas"},   {"red", "krasnqj", "raudonas", "raudonas"},
                                  {"green", "zelenqj", "žalias", "zalias"},  {"yellow", "zheltqj", "geltonas", "geltonas"},
                                  {"blue", "sinij", "mėlynas", "melynas"}};

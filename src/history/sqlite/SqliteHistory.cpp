@@ -547,15 +547,23 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
         // A PVT is charted by its median; one stopped before its time is not a whole test.
         const std::string counts = std::string(kSeriesCounts) + (pvt ? " AND series.stopped = 0" : "");
         {
-            const std::string sql = std::string("SELECT utc_ms, ") + (pvt ? "median" : "average") +
-                                    " FROM series WHERE mode = ? AND " + counts + " ORDER BY utc_ms, id";
+            // A test's lapses: its slow responses and its timeouts, out of its practice minute.
+            const std::string sql =
+                std::string("SELECT utc_ms, ") +
+                (pvt ? "median, (SELECT count(*) FROM answer a WHERE a.series = series.id AND "
+                       "a.verdict IN ('lapse', 'timeout') AND a.practice = 0)"
+                     : "average, 0") +
+                " FROM series WHERE mode = ? AND " + counts + " ORDER BY utc_ms, id";
             Statement q(m_db, sql.c_str());
             if (q.Prepared() != SQLITE_OK)
                 return false;
             q.Bind(1, letter);
             int code;
-            while ((code = q.Step()) == SQLITE_ROW)
+            while ((code = q.Step()) == SQLITE_ROW) {
                 mode.averages.push_back({q.Int(0), q.Real(1)});
+                if (pvt)
+                    mode.lapses.push_back(static_cast<int>(q.Int(2)));
+            }
             if (code != SQLITE_DONE)
                 return false;
         }

@@ -153,10 +153,12 @@ void CVeskView::SchedulePvtTimer()
     }
     if (m_bPvtCounterDue)
         return;  // the paint shows the counter and sets the timer
-    const std::uint32_t now = m_platform.clock.GetTickCount();
-    const unsigned wait = m_pvt->GetPhase() == pvt::Procedure::Phase::Counter
-                              ? kCounterRedrawMs
-                              : std::max(1u, static_cast<unsigned>(m_pvt->WaitFrom(now)));
+    // While the counter runs no tick is read here: this is called by the paint that
+    // showed it, where the tick read is the counter's onset.
+    const unsigned wait =
+        m_pvt->GetPhase() == pvt::Procedure::Phase::Counter
+            ? kCounterRedrawMs
+            : std::max(1u, static_cast<unsigned>(m_pvt->WaitFrom(m_platform.clock.GetTickCount())));
     m_nTimerId = m_platform.window.SetTimer(1, wait);
 }
 
