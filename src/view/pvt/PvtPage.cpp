@@ -20,15 +20,14 @@ constexpr const char* kPracticeSetting = "pvt_practice";
 constexpr LangText kTitle = {"PVT: psychomotor vigilance test.", "PVT: test psixomotornoj bditelnosti.",
                              "PVT: psichomotorinio budrumo testas.", "PVT: psichomotorinio budrumo testas."};
 constexpr LangText kHowTo = {
-    "A red counter appears at random moments. As soon as you see it, push any key",
-    "Krasnqj stcotcik pojavljaetsa v slutcajnqe momentq. Kak tolko uvidite ego, jmite",
-    "Raudonas skaitiklis pasirodo atsitiktiniu metu. Vos jį pamatęs, spausk bet kurį",
-    "Raudonas skaitiklis pasirodo atsitiktiniu metu. Vos ji pamates, spausk bet kuri"};
-constexpr LangText kHowTo2 = {
-    "or mouse button: it stops at your reaction time. Do not push before it appears.",
-    "liubuyu klavicu ili knopku mqci: on ostanovitsa na vremeni reaktsqi. Ne jmite ranshe.",
-    "klavišą ar pelės mygtuką: jis sustos ties reakcijos laiku. Nespausk anksčiau.",
-    "klavisa ar peles mygtuka: jis sustos ties reakcijos laiku. Nespausk anksciau."};
+    "A red counter appears at random moments. As soon as you see it, push any key or mouse button: it stops at "
+    "your reaction time. Do not push before it appears.",
+    "Krasnqj stcotcik pojavljaetsa v slutcajnqe momentq. Kak tolko uvidite ego, jmite liubuyu klavicu ili knopku "
+    "mqci: on ostanovitsa na vremeni reaktsqi. Ne jmite ranshe.",
+    "Raudonas skaitiklis pasirodo atsitiktiniu metu. Vos jį pamatęs, spausk bet kurį klavišą ar pelės mygtuką: jis "
+    "sustos ties reakcijos laiku. Nespausk anksčiau.",
+    "Raudonas skaitiklis pasirodo atsitiktiniu metu. Vos ji pamates, spausk bet kuri klavisa ar peles mygtuka: jis "
+    "sustos ties reakcijos laiku. Nespausk anksciau."};
 constexpr LangText kChooseB = {"[3] - PVT-B, 3 minutes.", "[3] - PVT-B, 3 minutq.", "[3] - PVT-B, 3 minutės.",
                                "[3] - PVT-B, 3 minutes."};
 constexpr LangText kChoosePvt = {"[1] - PVT, 10 minutes.", "[1] - PVT, 10 minut.", "[1] - PVT, 10 minučių.",
@@ -336,12 +335,13 @@ void CVeskView::DrawPvtPage()
 
     if (!m_pvt) {  // the choice
         line(kLeftX, 0, ChooseText(lang, kTitle));
-        line(kLeftX, 2, ChooseText(lang, kHowTo));
-        line(kLeftX, 3, ChooseText(lang, kHowTo2));
-        line(kLeftX, 5, ChooseText(lang, kChooseB));
-        line(kLeftX, 6, ChooseText(lang, kChoosePvt));
-        line(kLeftX, 7, ChooseText(lang, PvtPractice() ? kPracticeOn : kPracticeOff));
-        line(kLeftX, 9, ChooseText(lang, kEscHint));
+        // Broken into lines at the view's right edge, in every language.
+        m_pDC->DrawText(ChooseText(lang, kHowTo),
+                        {kLeftX, 20 + 2 * kLineStep, client.right - kLeftX / 2, 20 + 5 * kLineStep});
+        line(kLeftX, 6, ChooseText(lang, kChooseB));
+        line(kLeftX, 7, ChooseText(lang, kChoosePvt));
+        line(kLeftX, 8, ChooseText(lang, PvtPractice() ? kPracticeOn : kPracticeOff));
+        line(kLeftX, 10, ChooseText(lang, kEscHint));
         return;
     }
     const pvt::Rules& rules = pvt::RulesOf(m_pvt->GetTest());
