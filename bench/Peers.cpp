@@ -255,24 +255,30 @@ void NextSeries(int answered)
 // The window kbr_dorin's view is looked for in: its own, or a nested compositor's.
 std::string g_viewWindowTitle = "kbr_dorin - test and train your reaction";
 
-// kbr_dorin's view found on the screen with its page in it, and mode A chosen;
-// (x, y) is then a pixel of where its square comes. The view is taken where it is
-// found twice, half a second apart: its first frames may show the window unlaid out,
-// and Wine shows the window first where it is made and then moves it.
+// kbr_dorin's view found on the screen with its page in it (its place and, when
+// asked, its size). The view is taken where it is found twice, half a second apart:
+// its first frames may show the window unlaid out, and Wine shows the window first
+// where it is made and then moves it.
+bool FindSettledView(std::chrono::seconds wait, int& vx, int& vy, int* vw = nullptr, int* vh = nullptr)
+{
+    auto found = [&](int* fx, int* fy) {
+        return xwatch::FindView(g_viewWindowTitle.c_str(), fx, fy, vw, vh) &&
+               xwatch::Pixel(*fx + 2, *fy + 2) == 0xFFFFFF && xwatch::AnyBlack(*fx + 5, *fy + 5, 300, 40);
+    };
+    return WaitUntil([&] {
+        int againX = 0, againY = 0;
+        if (!found(&vx, &vy))
+            return false;
+        std::this_thread::sleep_for(500ms);
+        return found(&againX, &againY) && againX == vx && againY == vy;
+    }, wait);
+}
+
+// The view found, and mode A chosen; (x, y) is then a pixel of where its square comes.
 bool StartModeA(std::chrono::seconds wait, int& x, int& y)
 {
     int vx = 0, vy = 0;
-    auto found = [](int* fx, int* fy) {
-        return xwatch::FindView(g_viewWindowTitle.c_str(), fx, fy) &&
-               xwatch::Pixel(*fx + 2, *fy + 2) == 0xFFFFFF && xwatch::AnyBlack(*fx + 5, *fy + 5, 300, 40);
-    };
-    if (!WaitUntil([&] {
-            int againX = 0, againY = 0;
-            if (!found(&vx, &vy))
-                return false;
-            std::this_thread::sleep_for(500ms);
-            return found(&againX, &againY) && againX == vx && againY == vy;
-        }, wait))
+    if (!FindSettledView(wait, vx, vy))
         return false;
     // The square of mode A stands at 30..120 of the view's client area.
     x = vx - 1 + 75;
@@ -316,17 +322,7 @@ Peer KbrDorinPeer(const std::string& program)
 bool StartPvtB(std::chrono::seconds wait, int& x, int& y)
 {
     int vx = 0, vy = 0, vw = 0, vh = 0;
-    auto found = [&](int* fx, int* fy) {
-        return xwatch::FindView(g_viewWindowTitle.c_str(), fx, fy, &vw, &vh) &&
-               xwatch::Pixel(*fx + 2, *fy + 2) == 0xFFFFFF && xwatch::AnyBlack(*fx + 5, *fy + 5, 300, 40);
-    };
-    if (!WaitUntil([&] {
-            int againX = 0, againY = 0;
-            if (!found(&vx, &vy))
-                return false;
-            std::this_thread::sleep_for(500ms);
-            return found(&againX, &againY) && againX == vx && againY == vy;
-        }, wait))
+    if (!FindSettledView(wait, vx, vy, &vw, &vh))
         return false;
     // The view's client area begins at its frame, one pixel up and left.
     const int width = vw + 2, height = vh + 2;

@@ -42,6 +42,17 @@ public:
         std::string flags;
     };
     virtual OnsetQuality LatestOnsetQuality() const { return {}; }
+    // The time from the onset to the press in microseconds as finely as fine stamped
+    // them, where that agrees with coarseUs, the same time from the tick counter (the
+    // two moments are then this stimulus's and this press's); nullopt otherwise.
+    static std::optional<std::int64_t> FineTimeAgreeing(const std::optional<FineMoments>& fine, std::int64_t coarseUs)
+    {
+        if (!fine)
+            return std::nullopt;
+        const std::int64_t us = fine->pressUs - fine->onsetUs;
+        const std::int64_t slack = 1000 + fine->resolutionUs;
+        return us >= 0 && us > coarseUs - slack && us < coarseUs + slack ? std::optional(us) : std::nullopt;
+    }
     // The stamp source of a press the system stamped before the square's onset.
     static constexpr const char* kBeforeTheSquare = "square";
 

@@ -100,13 +100,14 @@ const Trial& Procedure::TimeOut(std::uint32_t now)
     return m_trials.back();
 }
 
-const Trial& Procedure::Respond(std::uint32_t at, std::int64_t rtUs)
+const Trial& Procedure::Respond(std::uint32_t at, std::int64_t rtUs, int resolutionUs)
 {
     Trial trial;
     trial.intervalMs = m_intervalMs;
     if (m_phase == Phase::Counter) {
         const auto ticks = static_cast<std::int32_t>(at - m_onset);
         trial.rtUs = rtUs >= 0 ? rtUs : std::max(0, ticks) * 1000LL;
+        trial.resolutionUs = rtUs >= 0 ? resolutionUs : 1000;
         trial.verdict = Judge(trial.rtUs, m_test);
         trial.practice = InPractice(m_onset);
     } else {

@@ -49,10 +49,10 @@ public:
     // (after the time is up: the test is over).
     const Trial& TimeOut(std::uint32_t now);
     // A response at the tick at. rtUs: the time from the onset as finely as it was
-    // stamped (agreeing with the ticks); -1: from the ticks. During an interval it
+    // stamped (agreeing with the ticks), resolutionUs its stamps' step; -1: from the ticks. During an interval it
     // is a false start and the interval starts again. Once the time is up the
     // test is over.
-    const Trial& Respond(std::uint32_t at, std::int64_t rtUs = -1);
+    const Trial& Respond(std::uint32_t at, std::int64_t rtUs = -1, int resolutionUs = 1000);
     // The time is up: no more trials.
     void End() { m_phase = Phase::Over; }
     // Ended before its time by the user: kept as stopped, not scored as whole.

@@ -38,6 +38,7 @@ struct Trial {
     Verdict verdict = Verdict::Reaction;
     std::int64_t rtUs = -1;    // from the counter's onset to the response; -1: none (no counter, a timeout)
     bool practice = false;     // in the unscored first minute
+    int resolutionUs = 1000;   // the step of the coarser of the two stamps behind rtUs
 };
 
 // The verdict of a response rtUs after the counter's onset.

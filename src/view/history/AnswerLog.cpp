@@ -90,14 +90,11 @@ void CVeskView::LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord
         answer.rawUs = answer.rawMs * 1000LL;
         // Finer where the system stamped both moments finely, and only where that
         // agrees with the milliseconds (the two moments belong to this answer).
-        const auto& fine = m_stopMoments;
-        if (fine && answer.verdict != history::Verdict::Withheld) {
-            const std::int64_t us = fine->pressUs - fine->onsetUs;
-            if (us >= 0 && us > answer.rawUs - 1000 - fine->resolutionUs && us < answer.rawUs + 1000 + fine->resolutionUs) {
-                answer.rawUs = us;
-                answer.resolutionUs = fine->resolutionUs;
+        if (answer.verdict != history::Verdict::Withheld)
+            if (const auto us = Clock::FineTimeAgreeing(m_stopMoments, answer.rawUs)) {
+                answer.rawUs = *us;
+                answer.resolutionUs = m_stopMoments->resolutionUs;
             }
-        }
         if (answer.verdict == history::Verdict::Reaction)
             answer.shownMs = doc.m_nReaction;
         answer.displayTime = m_platform.clock.DisplayTimeSource();

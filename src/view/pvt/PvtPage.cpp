@@ -231,17 +231,17 @@ void CVeskView::RespondPvt()
 {
     const std::uint32_t at = m_platform.clock.GetTickCount();
     std::int64_t rtUs = -1;
+    int resolutionUs = 1000;
     if (m_pvt->GetPhase() == pvt::Procedure::Phase::Counter) {
-        // Finer where the system stamped both moments finely and that agrees with
-        // the ticks (the two moments are this counter's and this press's).
+        // Finer where the system stamped both moments finely.
         const auto ticksUs = static_cast<std::int64_t>(static_cast<std::int32_t>(at - m_pvt->Onset())) * 1000;
-        if (const auto fine = m_platform.clock.LatestMoments()) {
-            const std::int64_t us = fine->pressUs - fine->onsetUs;
-            if (us >= 0 && us > ticksUs - 1000 - fine->resolutionUs && us < ticksUs + 1000 + fine->resolutionUs)
-                rtUs = us;
+        const auto fine = m_platform.clock.LatestMoments();
+        if (const auto us = Clock::FineTimeAgreeing(fine, ticksUs)) {
+            rtUs = *us;
+            resolutionUs = fine->resolutionUs;
         }
     }
-    LogPvtTrial(m_pvt->Respond(at, rtUs));
+    LogPvtTrial(m_pvt->Respond(at, rtUs, resolutionUs));
     if (m_pvt->GetPhase() == pvt::Procedure::Phase::Over)
         EndPvt(false);
     m_pvtShown = m_pvt->DisplayAt(at);
@@ -310,8 +310,7 @@ void CVeskView::LogPvtTrial(const pvt::Trial& trial)
             answer.stampSource = m_platform.clock.StampSource();
             answer.rawUs = trial.rtUs;
             answer.rawMs = static_cast<int>(trial.rtUs / 1000);
-            const auto fine = m_platform.clock.LatestMoments();
-            answer.resolutionUs = trial.rtUs % 1000 != 0 && fine ? fine->resolutionUs : 1000;
+            answer.resolutionUs = trial.resolutionUs;
             if (trial.verdict != pvt::Verdict::FalseStart)
                 answer.shownMs = answer.rawMs;
         }
