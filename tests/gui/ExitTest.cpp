@@ -1086,16 +1086,17 @@ protected:
         // One Wine prefix for the run: making one takes seconds.
         prefix = fs::temp_directory_path() / ("kbr_wineprefix_" + std::to_string(::getpid()));
     }
-    void StartExe(std::vector<const char*> arguments = {})
+    // keepHistory: the answers go into the program's history, as a user's do;
+    // otherwise into CSV rows, as the timing benchmarks read them.
+    void StartExe(std::vector<const char*> arguments = {}, bool keepHistory = false)
     {
         std::vector<const char*> argv = {"/usr/bin/wine", exe.c_str()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         argv.push_back(nullptr);
-        // Its answers as CSV rows, as the timing benchmarks read them.
-        program = Spawn(dir, display, argv,
-                        {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all",
-                         "KBR_DORIN_ANSWERS_CSV=" + (dir / "answers.csv").string()},
-                        Limits{false, (dir / "wine.log").string()});
+        std::vector<std::string> env = {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"};
+        if (!keepHistory)
+            env.push_back("KBR_DORIN_ANSWERS_CSV=" + (dir / "answers.csv").string());
+        program = Spawn(dir, display, argv, env, Limits{false, (dir / "wine.log").string()});
     }
     std::optional<ProgramWindow> View()
     {
@@ -1341,6 +1342,64 @@ TEST_F(WindowsProgramTest, PlaysASeriesKeepsTheRecordsAndOpensItsDialogs)
     WaitUntil([] { return false; }, 500);
     EXPECT_GT(DarkIn(*view, 230, 140), 20) << "the total record read at start" << ScreenSavedTo("windows-again.png");
     EXPECT_TRUE(Close());
+}
+
+// The history on Windows: a series played is kept, the History window opened from
+// the menu draws its chart, and the command line's export holds its answers.
+TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
+{
+    StartExe({}, true);
+    std::optional<ProgramWindow> view;
+    ASSERT_TRUE(WaitForPage(view, 90000)) << "the window" << Read(dir / "wine.log") << ScreenSavedTo("windows-start.png");
+    ASSERT_TRUE(ChooseModeA(*view)) << "mode A's first square";
+    Answer(*view, 10);
+    WaitUntil([] { return false; }, 1500);  // the series is kept after its result shows
+
+    // Menu, History.
+    PressKeysymWith(XK_Alt_L, XK_m);
+    WaitUntil([] { return false; }, 500);
+    PressKeysym(XK_h);
+    std::optional<ProgramWindow> window;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindWindowTitled(display, "History")).has_value(); }, 15000))
+        << "the History window" << ScreenSavedTo("windows-history-none.png");
+    // Its chart: the series' average as a dot of the line's colour, and the ten
+    // times in the histogram's bars of the last 30 days.
+    int lineDots = 0, recentBars = 0;
+    WaitUntil([&] {
+        window = FindWindowTitled(display, "History");
+        if (!window)
+            return false;
+        lineDots = PixelsOfColour(display, window->x, window->y, window->width, window->height, 0x195FC8);
+        recentBars = PixelsOfColour(display, window->x, window->y, window->width, window->height, 0xE67D00);
+        return lineDots > 10 && recentBars > 100;
+    }, 15000);
+    std::string shot = "windows-history.png";
+    if (const char* folder = std::getenv("KBR_SCREENSHOT_DIR"))
+        ScreenSavedTo(shot = std::string(folder) + "/windows-history.png");
+    EXPECT_GT(lineDots, 10) << "the series average" << ScreenSavedTo(shot);
+    EXPECT_GT(recentBars, 100) << "the times of the last 30 days" << ScreenSavedTo(shot);
+    EXPECT_GE(window->width, 640) << window->width << "x" << window->height;
+    PressKeysym(XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !FindWindowTitled(display, "History"); }, 10000)) << "closed with Esc";
+    ASSERT_TRUE(Close()) << "ended cleanly";
+    EXPECT_TRUE(fs::exists(DataFolder() / "kbr_dorin.db")) << "the history beside the records";
+
+    // kbr_dorin.exe --export-history, started where nothing of it is kept.
+    const pid_t exporter = Spawn(dir, display, {"/usr/bin/wine", exe.c_str(), "--export-history", "export.csv", nullptr},
+                                 {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"},
+                                 Limits{false, (dir / "export.log").string()});
+    EXPECT_TRUE(EndedCleanly(Reap(exporter, 60000))) << Read(dir / "export.log");
+    std::ifstream csv(dir / "export.csv");
+    std::vector<history::StoredAnswer> rows;
+    ASSERT_TRUE(history::ReadCsv(csv, &rows)) << Read(dir / "export.log");
+    ASSERT_EQ(rows.size(), 10u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.answer.mode, 'a');
+        EXPECT_EQ(row.answer.verdict, history::Verdict::Reaction);
+        EXPECT_GT(row.answer.rawMs, 150);
+        EXPECT_NE(row.series, 0) << "each answer with the series it ended in";
+        EXPECT_EQ(row.session.desktop.rfind("Wine ", 0), 0u) << row.session.desktop;
+    }
 }
 
 // What a Windows screen reader finds, read from outside by another program under

@@ -29,3 +29,11 @@
 constexpr int kIdRecord[3] = {1024, 1001, 1008};
 constexpr int kIdValidator[3] = {1002, 1012, 1013};
 #endif
+
+// The History window's template and controls (the ids the Linux window gives them).
+#define kIdHistoryDialog 136
+#define kIdHistoryModeA 1101  // modes B and C: 1102, 1103
+#define kIdHistoryChart 1104
+#define kIdHistoryExport 1105
+#define kIdHistoryStatus 1106
+#define kIdHistoryModePvt 1116

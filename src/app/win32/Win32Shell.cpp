@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "app/win32/DialogFit.h"
 #include "app/win32/Win32Resources.h"
 #include "validation/ValidationLogic.h"
+#include "app/win32/Win32HistoryWindow.h"
 #include "history/CsvLog.h"
+#include "history/sqlite/SqliteHistory.h"
 #include "platform/DesktopName.h"
 #include "pvt/Pvt.h"
 #include "resources/ToolbarStrip.h"
@@ -44,12 +47,6 @@ bool EnterDataFolder()
     return ::SetCurrentDirectoryW(folder.c_str()) != 0;
 }
 
-// The Windows build keeps no history of answers yet: no command that needs one.
-constexpr bool Offered(cmd::Needs needs)
-{
-    return needs == cmd::Needs::Nothing;
-}
-
 // Where a toolbar picture is in the strips (the order the build made them in).
 constexpr int PictureIndex(std::string_view name)
 {
@@ -63,7 +60,7 @@ constexpr bool EveryToolHasItsPicture()
 {
     for (const auto& group : cmd::kToolbar)
         for (const cmd::Tool& tool : group)
-            if (tool.command != 0 && Offered(tool.needs) && PictureIndex(tool.picture) < 0)
+            if (tool.command != 0 && PictureIndex(tool.picture) < 0)
                 return false;
     return true;
 }
@@ -84,8 +81,6 @@ HMENU BuildMenu()
         }
     };
     for (const cmd::MenuEntry& entry : cmd::kMenu) {
-        if (!Offered(entry.needs))
-            continue;
         close(entry.level);
         if (entry.kind == cmd::Kind::Submenu)
             open.emplace_back(::CreatePopupMenu(), &entry);
@@ -278,7 +273,7 @@ void CWin32MainFrame::BuildToolbar()
         }
         first = false;
         for (const cmd::Tool& tool : group) {
-            if (tool.command == 0 || !Offered(tool.needs))
+            if (tool.command == 0)
                 continue;
             TBBUTTON button{};
             button.iBitmap = PictureIndex(tool.picture);
@@ -338,7 +333,7 @@ void CWin32MainFrame::UpdateToolbar()
 {
     for (const auto& group : cmd::kToolbar)
         for (const cmd::Tool& tool : group)
-            if (tool.command != 0 && Offered(tool.needs)) {
+            if (tool.command != 0) {
                 const bool enabled = m_view->View().IsCommandEnabled(tool.command);
                 const bool shown = ::SendMessageW(m_toolbar, TB_ISBUTTONENABLED, tool.command, 0) != 0;
                 if (enabled != shown)
@@ -457,6 +452,11 @@ void CWin32MainFrame::ShowAboutDialog()
     ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIdAboutDialog), m_hwnd, &AboutProcedure, 0);
 }
 
+void CWin32MainFrame::ShowHistoryWindow(const history::WindowRequest& request)
+{
+    history::ShowHistoryWindow(m_hwnd, request, history::kDatabaseName);
+}
+
 void CWin32MainFrame::ShowValidationDialog(ValidationLogic& form)
 {
     ValidationContext context{form, *m_view};
@@ -466,19 +466,63 @@ void CWin32MainFrame::ShowValidationDialog(ValidationLogic& form)
 
 // ---------------------------------------------------------------------------------
 
-// The test of "--pvt 3" or "--pvt 10" on the command line (a lab's script starts
-// the PVT so); false for any other command line.
-bool PvtOfCommandLine(pvt::Test* test)
+// The command line's words, UTF-8.
+std::vector<std::string> CommandLineWords()
 {
     int count = 0;
     LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    bool found = false;
-    if (args && count == 3 && std::wstring_view(args[1]) == L"--pvt") {
-        const std::wstring_view minutes = args[2];
-        found = (minutes == L"3" || minutes == L"10") && pvt::TestOfMinutes(minutes == L"3" ? 3 : 10, test);
-    }
+    std::vector<std::string> words;
+    for (int i = 0; args && i < count; ++i)
+        words.push_back(Narrow(args[i]));
     ::LocalFree(args);
-    return found;
+    return words;
+}
+
+// The test of "--pvt 3" or "--pvt 10" on the command line (a lab's script starts
+// the PVT so); false for any other command line.
+bool PvtOfCommandLine(const std::vector<std::string>& words, pvt::Test* test)
+{
+    return words.size() == 3 && words[1] == "--pvt" && (words[2] == "3" || words[2] == "10") &&
+           pvt::TestOfMinutes(words[2] == "3" ? 3 : 10, test);
+}
+
+// Writes text where the program was started from: its standard output or error
+// when it has them (a script's redirection), else the console of the command
+// prompt it was started in. A program with windows has neither by itself.
+void Tell(DWORD which, const std::string& text)
+{
+    HANDLE out = ::GetStdHandle(which);
+    bool opened = false;
+    if ((!out || out == INVALID_HANDLE_VALUE) && ::AttachConsole(ATTACH_PARENT_PROCESS)) {
+        out = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+        opened = out != INVALID_HANDLE_VALUE;
+    }
+    if (!out || out == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (opened)
+        ::CloseHandle(out);
+}
+
+// kbr_dorin.exe --export-history FILE.csv: every answer of the history the program
+// keeps (in %APPDATA%\kbr_dorin, or where it was started when its records are
+// there) to FILE, a name from where it was started. 0 when written, 1 when not.
+int ExportHistory(const std::string& csvName)
+{
+    std::error_code ignored;
+    const std::filesystem::path csv = std::filesystem::absolute(std::filesystem::path(Wide(csvName)), ignored);
+    const std::string csvPath = Narrow(csv.wstring().c_str());
+    EnterDataFolder();
+    std::string error;
+    const int rows = history::ExportCsv(history::kDatabaseName, csvPath, &error);
+    if (rows < 0) {
+        Tell(STD_ERROR_HANDLE, "kbr_dorin: " + error + "\n");
+        return 1;
+    }
+    Tell(STD_OUTPUT_HANDLE, "kbr_dorin: " + std::to_string(rows) + " answers written to " + csvPath + "\n");
+    return 0;
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
@@ -491,17 +535,29 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     SteadyClock clock;
     Win32Sound sound;
     SystemVolumeNumber volume;
-    // The Windows build keeps no history yet; its answers can be had as CSV rows,
-    // appended as they come to the file this names (for the timing benchmarks).
-    std::unique_ptr<history::CsvLog> answers;
-    if (const char* csv = std::getenv("KBR_DORIN_ANSWERS_CSV"); csv && *csv)
+    const std::vector<std::string> words = CommandLineWords();
+    if (words.size() >= 2 && words[1] == "--export-history") {
+        if (words.size() == 3 && !words[2].empty())
+            return ExportHistory(words[2]);
+        Tell(STD_ERROR_HANDLE, "kbr_dorin: --export-history needs the name of the file to write "
+                               "(kbr_dorin.exe --export-history FILE.csv)\n");
+        return 2;
+    }
+    // The answers are kept in the history beside the records. A timing benchmark
+    // has them appended as CSV rows to the file KBR_DORIN_ANSWERS_CSV names (from
+    // where it was started) instead, and leaves the user's history alone.
+    const char* csv = std::getenv("KBR_DORIN_ANSWERS_CSV");
+    std::unique_ptr<history::Log> answers;
+    if (csv && *csv)
         answers = history::CsvLog::Open(csv);
+    const bool inDataFolder = EnterDataFolder();
+    CVeskDoc doc(clock.Now().millis);
+    if (!csv || !*csv)
+        answers = history::StartHistory(history::kDatabaseName, doc);
     if (answers) {
         const DesktopName desktop = DescribeDesktop();
         answers->BeginSession({0, desktop.system, desktop.compositor});
     }
-    const bool inDataFolder = EnterDataFolder();
-    CVeskDoc doc(clock.Now().millis);
     if (!inDataFolder)
         doc.m_nNotices |= notice::kDataFolder;
     int code = 0;
@@ -510,7 +566,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         ::ShowWindow(frame.Handle(), show);
         ::UpdateWindow(frame.Handle());
         ::SetFocus(frame.ViewWindow().Handle());
-        if (pvt::Test test; PvtOfCommandLine(&test))
+        if (pvt::Test test; PvtOfCommandLine(words, &test))
             frame.ViewWindow().View().StartPvt(test);
         MSG msg;
         while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

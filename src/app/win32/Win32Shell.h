@@ -36,7 +36,7 @@ public:
     // --- DialogHost ---------------------------------------------------------------
     void ShowAboutDialog() override;
     void ShowValidationDialog(ValidationLogic& form) override;
-    void ShowHistoryWindow(const history::WindowRequest&) override {}  // no history in this build
+    void ShowHistoryWindow(const history::WindowRequest& request) override;
 
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -45,11 +45,9 @@ wxString Text(const WindowRequest& request, const LangText& text)
     return wxString::FromUTF8(ChooseText(request.language, text));
 }
 
-// A colour between a and b: t = 0 gives a, 1 gives b.
-wxColour Mix(const wxColour& a, const wxColour& b, double t)
+chart::Rgb Rgb(const wxColour& c)
 {
-    auto mix = [t](int x, int y) { return static_cast<unsigned char>(std::lround(x + (y - x) * t)); };
-    return wxColour(mix(a.Red(), b.Red()), mix(a.Green(), b.Green()), mix(a.Blue(), b.Blue()));
+    return {c.Red(), c.Green(), c.Blue()};
 }
 
 bool DarkTheme()
@@ -172,7 +170,8 @@ wxSize HistoryChart::MinimumSize()
 
 wxColour HistoryChart::LineColour() const
 {
-    return DarkTheme() ? wxColour(110, 170, 255) : wxColour(25, 95, 200);
+    const chart::Rgb c = chart::InkColour(chart::Ink::Line, {}, {}, DarkTheme());
+    return wxColour(c.r, c.g, c.b);
 }
 
 void HistoryChart::Select(int series)
@@ -199,14 +198,14 @@ void HistoryChart::Described()
 void HistoryChart::OnKeyDown(wxKeyEvent& event)
 {
     const int count = m_summary ? static_cast<int>(m_summary->averages.size()) : 0;
-    const int at = m_selected < 0 ? count : m_selected;
+    const auto pick = [&](chart::PickKey key) { Select(chart::PickedBy(key, m_selected, count)); };
     switch (event.GetKeyCode()) {
-    case WXK_LEFT: Select(m_selected < 0 ? count - 1 : at - 1); break;
-    case WXK_RIGHT: Select(m_selected < 0 ? count - 1 : at + 1); break;
-    case WXK_PAGEUP: Select(at - 10); break;
-    case WXK_PAGEDOWN: Select(at + 10); break;
-    case WXK_HOME: Select(0); break;
-    case WXK_END: Select(count - 1); break;
+    case WXK_LEFT: pick(chart::PickKey::Left); break;
+    case WXK_RIGHT: pick(chart::PickKey::Right); break;
+    case WXK_PAGEUP: pick(chart::PickKey::PageUp); break;
+    case WXK_PAGEDOWN: pick(chart::PickKey::PageDown); break;
+    case WXK_HOME: pick(chart::PickKey::Home); break;
+    case WXK_END: pick(chart::PickKey::End); break;
     case WXK_TAB: Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward); break;
     default: event.Skip();
     }
@@ -228,20 +227,10 @@ void HistoryChart::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     const wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
     const wxColour fore = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
-    const wxColour line = LineColour();
+    const bool dark = DarkTheme();
     auto colour = [&](chart::Ink ink) {
-        switch (ink) {
-        case chart::Ink::Text: return fore;
-        case chart::Ink::Muted: return Mix(back, fore, 0.6);
-        case chart::Ink::Grid: return Mix(back, fore, 0.18);
-        case chart::Ink::Line: return line;
-        case chart::Ink::Band: return Mix(back, line, 0.35);
-        case chart::Ink::Record: return DarkTheme() ? wxColour(255, 120, 110) : wxColour(200, 40, 40);
-        case chart::Ink::Recent: return DarkTheme() ? wxColour(255, 180, 70) : wxColour(230, 125, 0);
-        case chart::Ink::AllTime: return Mix(back, line, 0.55);
-        case chart::Ink::Focus: return fore;
-        }
-        return fore;
+        const chart::Rgb c = chart::InkColour(ink, Rgb(back), Rgb(fore), dark);
+        return wxColour(c.r, c.g, c.b);
     };
     dc.SetBackground(wxBrush(back));
     dc.Clear();

@@ -12,6 +12,42 @@
 
 namespace history::chart {
 
+int PickedBy(PickKey key, int selected, int count)
+{
+    const int at = selected < 0 ? count : selected;
+    switch (key) {
+    case PickKey::Left: return selected < 0 ? count - 1 : at - 1;
+    case PickKey::Right: return selected < 0 ? count - 1 : at + 1;
+    case PickKey::PageUp: return at - 10;
+    case PickKey::PageDown: return at + 10;
+    case PickKey::Home: return 0;
+    case PickKey::End: return count - 1;
+    }
+    return selected;
+}
+
+Rgb InkColour(Ink ink, Rgb back, Rgb fore, bool dark)
+{
+    // A colour between a and b: t = 0 gives a, 1 gives b.
+    const auto mix = [](Rgb a, Rgb b, double t) {
+        const auto channel = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+        return Rgb{channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
+    };
+    const Rgb line = dark ? Rgb{110, 170, 255} : Rgb{25, 95, 200};
+    switch (ink) {
+    case Ink::Text: return fore;
+    case Ink::Muted: return mix(back, fore, 0.6);
+    case Ink::Grid: return mix(back, fore, 0.18);
+    case Ink::Line: return line;
+    case Ink::Band: return mix(back, line, 0.35);
+    case Ink::Record: return dark ? Rgb{255, 120, 110} : Rgb{200, 40, 40};
+    case Ink::Recent: return dark ? Rgb{255, 180, 70} : Rgb{230, 125, 0};
+    case Ink::AllTime: return mix(back, line, 0.55);
+    case Ink::Focus: return fore;
+    }
+    return fore;
+}
+
 namespace {
 
 constexpr double kPad = 10.0;

@@ -25,6 +25,15 @@ namespace history::chart {
 // What a piece is drawn with; the window gives each a colour of its theme.
 enum class Ink { Text, Muted, Grid, Line, Band, Record, Recent, AllTime, Focus };
 
+// A colour, 0..255 a channel.
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+// What each ink is drawn in, from the theme's window background and text colours
+// (dark: the theme is a dark one): every window draws the picture alike.
+Rgb InkColour(Ink ink, Rgb back, Rgb fore, bool dark);
+
 struct Pt {
     double x = 0, y = 0;
 };
@@ -83,6 +92,11 @@ struct Picture {
 // the pointer (-1: none), whose date, time and average are shown.
 Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& request, const std::string& folder,
                 double width, double height, const Measure& measure, int selected = -1);
+
+// The series a key picks among count, from the one picked (-1: none; the arrows then
+// start from the latest); the window clamps it to the series there are.
+enum class PickKey { Left, Right, PageUp, PageDown, Home, End };
+int PickedBy(PickKey key, int selected, int count);
 
 // The series nearest to x among the points (-1 when there are none).
 int NearestSeries(const Picture& picture, double x);

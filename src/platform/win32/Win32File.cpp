@@ -3,6 +3,20 @@
 
 #include "platform/File.h"
 
+namespace {
+
+// Names are UTF-8 (as SQLite's are): any name a user can give, whatever the
+// system's code page.
+std::wstring Utf16(const std::string& name)
+{
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
+    return wide;
+}
+
+}  // namespace
+
 std::optional<File> File::Open(const std::string& name, FileAccess access, FileShare share, FileCreation creation)
 {
     const DWORD desired = access == FileAccess::Read    ? GENERIC_READ
@@ -13,7 +27,7 @@ std::optional<File> File::Open(const std::string& name, FileAccess access, FileS
                               : creation == FileCreation::OpenAlways ? OPEN_ALWAYS
                                                                      : CREATE_ALWAYS;
     // Not through a symbolic link: open the link itself and refuse it.
-    HANDLE h = ::CreateFileA(name.c_str(), desired, shareMode, nullptr, disposition,
+    HANDLE h = ::CreateFileW(Utf16(name).c_str(), desired, shareMode, nullptr, disposition,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return std::nullopt;
@@ -78,7 +92,7 @@ bool File::ReplaceWith(const std::string& name, const std::function<bool(const W
     };
     if (IsRefusedLink(name))
         return fail("it is a link");
-    const DWORD old = ::GetFileAttributesA(name.c_str());
+    const DWORD old = ::GetFileAttributesW(Utf16(name).c_str());
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY))
         return fail("it is a folder");
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
@@ -89,7 +103,7 @@ bool File::ReplaceWith(const std::string& name, const std::function<bool(const W
     for (int attempt = 0; attempt < 10 && h == INVALID_HANDLE_VALUE; ++attempt) {
         if (attempt > 0)
             fresh = name + ".new-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt);
-        h = ::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        h = ::CreateFileW(Utf16(fresh).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
         if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_ACCESS_DENIED)
             break;
@@ -107,8 +121,8 @@ bool File::ReplaceWith(const std::string& name, const std::function<bool(const W
     const bool produced = produce(write);
     const bool ok = produced && !failed && ::FlushFileBuffers(h);
     ::CloseHandle(h);
-    if (!ok || !::MoveFileExA(fresh.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ::DeleteFileA(fresh.c_str());
+    if (!ok || !::MoveFileExW(Utf16(fresh).c_str(), Utf16(name).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::DeleteFileW(Utf16(fresh).c_str());
         return fail(produced ? "it cannot be written" : "it was given up");
     }
     return true;
@@ -116,12 +130,12 @@ bool File::ReplaceWith(const std::string& name, const std::function<bool(const W
 
 bool File::CanReplace(const std::string& name)
 {
-    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    const DWORD attributes = ::GetFileAttributesW(Utf16(name).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
         return !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
     // A missing file: can one be made beside it?
     const std::string probe = name + ".new";
-    HANDLE h = ::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = ::CreateFileW(Utf16(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -131,19 +145,19 @@ bool File::CanReplace(const std::string& name)
 
 bool File::IsMissing(const std::string& name)
 {
-    return ::GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    return ::GetFileAttributesW(Utf16(name).c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 // Links are not followed on Windows: making one takes rights a user rarely has.
 bool File::IsRefusedLink(const std::string& name)
 {
-    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    const DWORD attributes = ::GetFileAttributesW(Utf16(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool File::IsNotAFile(const std::string& name)
 {
-    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    const DWORD attributes = ::GetFileAttributesW(Utf16(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 

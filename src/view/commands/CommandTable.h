@@ -9,15 +9,10 @@
 
 namespace cmd {
 
-// What a command needs beyond the game: the History window is only where the
-// program keeps a history of answers.
-enum class Needs { Nothing, History };
-
 struct Tool {
     int command;  // 0: none
     const char* picture;
     const char* tooltip;
-    Needs needs = Needs::Nothing;
 };
 
 // Four groups, a separator between each two.
@@ -33,7 +28,7 @@ inline constexpr Tool kToolbar[][4] = {
      {kToolLithuanianLatin, "lang_lithuanian_latin", "Lithuanian (latin letters)."}},
     {{kToolAbout, "about", "About program."},
      {kToolValidation, "validation", "Check if somebodies result is true."},
-     {kToolHistory, "history", "History of your answers, charts and export.", Needs::History}},
+     {kToolHistory, "history", "History of your answers, charts and export."}},
 };
 
 enum class Kind { Item, CheckItem, Submenu };
@@ -45,7 +40,6 @@ struct MenuEntry {
     Kind kind;
     int command;  // 0 for a submenu
     const char* text;
-    Needs needs = Needs::Nothing;
 };
 
 inline constexpr MenuEntry kMenu[] = {
@@ -64,7 +58,7 @@ inline constexpr MenuEntry kMenu[] = {
     {2, Kind::Item, kMenuLithuanianLatin, "Li&thuanian (latin letters)"},
     {1, Kind::Item, kMenuValidation, "&Validation  [dialog box]"},
     {1, Kind::Item, kMenuAbout, "&About program  [dialog box]"},
-    {1, Kind::Item, kMenuHistory, "&History  [window]", Needs::History},
+    {1, Kind::Item, kMenuHistory, "&History  [window]"},
     {1, Kind::Item, kAppExit, "E&xit (close program)"},
 };
 
