@@ -2,11 +2,15 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sqlite3.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -62,6 +66,34 @@ std::string Scalar(const std::string& sql)
         value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     sqlite3_finalize(stmt);
     return value;
+}
+
+// A file that may not be written: read-only by its mode, or by its attribute on
+// Windows (whose folders have no such mode).
+void MakeReadOnly(const char* path)
+{
+#ifdef _WIN32
+    ::SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY);
+#else
+    ::chmod(path, 0444);
+#endif
+}
+
+void SetFolderMode([[maybe_unused]] int mode)
+{
+#ifndef _WIN32
+    ::chmod(".", static_cast<mode_t>(mode));
+#endif
+}
+
+// Removes what is at path, read-only or not.
+void RemoveAll(const char* path)
+{
+#ifdef _WIN32
+    ::SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+#endif
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }
 
 int TimesDrawn(const ::Session& s, const std::string& text)
@@ -299,20 +331,24 @@ TEST(History, AHistoryThatCannotBeKeptIsToldOnceAndTheGameGoesOn)
          "History not kept: 'kbr_dorin.db' is damaged; it is left as it is."},
         {"newer", [] { Connection c("PRAGMA user_version=7; CREATE TABLE later(x);"); }, false, false, 'L',
          "Istorija nerašoma: 'kbr_dorin.db' iš naujesnės programos versijos."},
-        {"read-only file", [&] { v1(); ::chmod(kDatabaseName, 0444); ::chmod(".", 0777); }, true, false, 'E',
+        {"read-only file", [&] { v1(); MakeReadOnly(kDatabaseName); SetFolderMode(0777); }, true, false, 'E',
          "History not kept: 'kbr_dorin.db' or its folder is read-only."},
-        {"read-only folder", [] { ::chmod(".", 0555); }, true, false, 'R',
+#ifndef _WIN32
+        {"read-only folder", [] { SetFolderMode(0555); }, true, false, 'R',
          "Istorija ne vedetsa: 'kbr_dorin.db' ili papka tol'ko dlja chtenija."},
+#endif
         {"a folder in its place", [] { std::filesystem::create_directory(kDatabaseName); }, false, false, 'E',
          "History not kept: 'kbr_dorin.db' is not a file."},
+#ifndef _WIN32
         {"a link others could change",
          [] {
              Problem p;
              SqliteHistory::OpenForWriting("elsewhere.db", &p);
              std::filesystem::create_symlink("elsewhere.db", kDatabaseName);
-             ::chmod(".", 0777);
+             SetFolderMode(0777);
          },
          false, false, 'L', "Istorija nerašoma: nuoroda 'kbr_dorin.db' nenaudojama: ją gali pakeisti kiti."},
+#endif
         // Held by another program: the answers wait for it (see the next test).
         {"locked at start", v1, false, false, 'T',
          "'kbr_dorin.db' naudoja kita programa: atsakymai bus irasyti, kai jis atsilaisvins."},
@@ -321,15 +357,17 @@ TEST(History, AHistoryThatCannotBeKeptIsToldOnceAndTheGameGoesOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ::chmod(".", 0700);
+        SetFolderMode(0700);
         for (const char* f : {"kbr_dorin.db", "kbr_dorin.db-wal", "kbr_dorin.db-shm", "elsewhere.db"})
-            std::filesystem::remove_all(f);
+            RemoveAll(f);
         c.prepare();
         const bool lockedAtStart = std::string(c.name) == "locked at start";
         EXPECT_EXIT(
             {
+#ifndef _WIN32
                 if (c.asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
                     std::_Exit(9);
+#endif
                 std::optional<Connection> lock;
                 if (lockedAtStart)
                     lock.emplace("BEGIN EXCLUSIVE; INSERT INTO answer (utc_ms, utc_offset_min, mode, verdict, "
@@ -370,8 +408,11 @@ TEST(History, AHistoryThatCannotBeKeptIsToldOnceAndTheGameGoesOn)
             },
             testing::ExitedWithCode(0), "");
     }
-    ::chmod(".", 0700);
+    SetFolderMode(0700);
+    RemoveAll(kDatabaseName);
 }
+
+#ifndef _WIN32
 
 // The user's own link to the database (into a synced folder, say) is followed, as
 // the records files' are: the answers go into its target and the link stays.
@@ -395,6 +436,8 @@ TEST(History, TheUsersOwnLinkToTheDatabaseIsFollowed)
     read->ForEachAnswer([&](const StoredAnswer&) { return ++answers, true; });
     EXPECT_EQ(answers, 1);
 }
+
+#endif  // links are not followed on Windows
 
 // A database another program holds for a while (a backup tool, a second window on
 // it) keeps no answer from being kept: they wait in memory and are written once it
@@ -439,6 +482,7 @@ TEST(History, AnswersWaitForADatabaseAnotherProgramHolds)
     }
 }
 
+#ifndef _WIN32
 // The program killed at any moment keeps every answer it had written, and the
 // database stays whole: one that was drawn but not yet written is all it may lose.
 TEST(History, AKillRightAfterAnAnswerLosesAtMostThatAnswer)
@@ -497,6 +541,7 @@ TEST(History, AKillRightAfterAnAnswerLosesAtMostThatAnswer)
     }
     EXPECT_GT(stored, 25u);
 }
+#endif  // fork
 
 TEST(History, ExportedCsvReadsBackAsStored)
 {
@@ -660,16 +705,23 @@ TEST(History, AnExportThatCannotCompleteLeavesTheEarlierFileAndSaysWhy)
         std::string target;
         std::string why;
     };
+    WriteWholeFile("victim.txt", "not ours\n");
+    std::filesystem::create_directory("folder.csv");
+#ifdef _WIN32
+    const Case cases[] = {
+        {"no such folder", "no/such/folder/out.csv", "no such folder"},
+        {"a folder", "folder.csv", "it is a folder"},
+    };
+#else
     std::filesystem::create_directory("shared");
     ::chmod("shared", 01777);  // as /tmp: anyone may put a link there
-    WriteWholeFile("victim.txt", "not ours\n");
     std::filesystem::create_symlink(std::filesystem::absolute("victim.txt"), "shared/out.csv");
-    std::filesystem::create_directory("folder.csv");
     const Case cases[] = {
         {"no such folder", "no/such/folder/out.csv", "No such file or directory"},
         {"a link in a folder others can write", "shared/out.csv", "a link that others could change"},
         {"a folder", "folder.csv", "it is a folder"},
     };
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         error.clear();

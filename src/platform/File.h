@@ -58,6 +58,9 @@ public:
     static bool IsRefusedLink(const std::string& name);
     // Something other than a file is there by that name (a folder, a device...).
     static bool IsNotAFile(const std::string& name);
+    // The file is marked read-only (Windows' attribute, which holds for every user;
+    // elsewhere its mode does, which the system itself enforces: false).
+    static bool IsMarkedReadOnly(const std::string& name);
     // Where the name leads: the name itself, or the target of a link that is
     // followed; nullopt for a refused link, which is never read or written through.
     static std::optional<std::string> Follow(const std::string& name);

@@ -211,6 +211,10 @@ sqlite3* OpenDatabase(const std::string& name, int flags, Problem* problem)
         *problem = Problem::NotAFile;
         return nullptr;
     }
+    // A file marked read-only is not written, by anyone (an administrator on Windows
+    // included): it is opened for reading, and its log then says it is read-only.
+    if (File::IsMarkedReadOnly(*path))
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     sqlite3* db = nullptr;
     const int code = sqlite3_open_v2(path->c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (code != SQLITE_OK) {

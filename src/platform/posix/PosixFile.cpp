@@ -238,6 +238,11 @@ bool File::IsNotAFile(const std::string& name)
     return path && ::stat(path->c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+bool File::IsMarkedReadOnly(const std::string&)
+{
+    return false;
+}
+
 std::optional<std::string> File::Follow(const std::string& name)
 {
     return Resolve(name);

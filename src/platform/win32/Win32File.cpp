@@ -161,6 +161,12 @@ bool File::IsNotAFile(const std::string& name)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
+bool File::IsMarkedReadOnly(const std::string& name)
+{
+    const DWORD attributes = ::GetFileAttributesW(Utf16(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 std::optional<std::string> File::Follow(const std::string& name)
 {
     if (IsRefusedLink(name))
