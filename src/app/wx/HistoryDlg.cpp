@@ -84,12 +84,6 @@ void FitIntoArea(GtkWidget* widget, gpointer data)
 }
 #endif
 
-std::int64_t NowMillis()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // A list of rows whose texts are asked for as they are shown: a long history lists
 // as fast as a short one.
 class RowsList : public wxListCtrl {
@@ -295,17 +289,11 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     : wxDialog(parent, wxID_ANY, Text(request, text::kTitle), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_request(request),
-      m_databasePath(databasePath)
+      m_read(request, databasePath)
 {
-    const auto started = std::chrono::steady_clock::now();
-    Problem problem;
-    if (const auto log = SqliteHistory::OpenForReading(databasePath, &problem))
-        m_readable = log->ReadSummary(NowMillis(), &m_summary);
-    else
-        m_readable = problem == Problem::Other;  // never written: an empty history
-    m_readMillis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-
-    m_mode = request.mode == 'p' ? 3 : std::clamp(request.mode - 'a', 0, 2);
+    m_read.Read();
+    const bool readable = m_read.Readable();
+    m_mode = window::FirstMode(request);
     // The modes first: they come first in the order of the Tab key, and have it when
     // the window opens.
     auto* modes = new wxBoxSizer(wxHORIZONTAL);
@@ -313,16 +301,15 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
         auto* button = new wxRadioButton(this, ModeButtonId(m), Text(request, text::kModeButton[m]), wxDefaultPosition,
                                          wxDefaultSize, m == 0 ? wxRB_GROUP : 0);
         button->SetValue(m == m_mode);
-        button->Enable(m_readable);  // a history that cannot be read has no modes to switch
+        button->Enable(readable);  // a history that cannot be read has no modes to switch
         button->Bind(wxEVT_RADIOBUTTON, [this, m](wxCommandEvent&) { ShowMode(m); });
         modes->Add(button, 0, wxRIGHT, 16);
     }
 
     m_pages = new wxNotebook(this, kIdPages);
     m_chart = new HistoryChart(m_pages, request);
-    std::error_code ignored;
-    m_chart->SetFolder(wxString::FromUTF8(std::filesystem::absolute(databasePath, ignored).parent_path().string()));
-    m_chart->ShowMode(m_readable ? &m_summary.modes[m_mode] : nullptr, m_mode);
+    m_chart->SetFolder(wxString::FromUTF8(m_read.Folder()));
+    m_chart->ShowMode(m_read.ModeOf(m_mode), m_mode);
     m_pages->AddPage(m_chart, Text(request, text::kChartsPage));
 
     // The measures of a period, against the period before it.
@@ -386,17 +373,17 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     sessionsSizer->Add(marks, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     sessionsPage->SetSizer(sessionsSizer);
     m_pages->AddPage(sessionsPage, Text(request, text::kSessionsPage));
-    measuresPage->Enable(m_readable);
-    sessionsPage->Enable(m_readable);
+    measuresPage->Enable(readable);
+    sessionsPage->Enable(readable);
 
     m_status = new wxStaticText(this, kIdStatus, wxString(), wxDefaultPosition, wxDefaultSize,
                                 wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
     auto* exportButton = new wxButton(this, kIdExport, Text(request, text::kExportButton));
     exportButton->Bind(wxEVT_BUTTON, &CHistoryDlg::OnExport, this);
-    exportButton->Enable(m_readable);
+    exportButton->Enable(readable);
     auto* bidsButton = new wxButton(this, kIdBids, Text(request, text::kBidsButton));
     bidsButton->Bind(wxEVT_BUTTON, &CHistoryDlg::OnExportBids, this);
-    bidsButton->Enable(m_readable);
+    bidsButton->Enable(readable);
     auto* close = new wxButton(this, wxID_CANCEL, Text(request, text::kCloseButton));
     SetEscapeId(wxID_CANCEL);
 
@@ -440,7 +427,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     placed.SetTop(std::clamp(placed.GetTop(), area.GetTop(), std::max(area.GetTop(), area.GetBottom() - placed.height + 1)));
     Move(placed.GetPosition());
     // The keyboard starts on the mode shown (the notebook would give it to its page).
-    if (m_readable)
+    if (readable)
         FindWindow(ModeButtonId(m_mode))->SetFocus();
 }
 
@@ -452,13 +439,13 @@ void CHistoryDlg::Say(const wxString& text)
 void CHistoryDlg::ShowMode(int mode)
 {
     m_mode = mode;
-    m_chart->ShowMode(m_readable ? &m_summary.modes[mode] : nullptr, mode);
+    m_chart->ShowMode(m_read.ModeOf(mode), mode);
     ShowPage();
 }
 
 void CHistoryDlg::ShowPage()
 {
-    if (!m_readable)
+    if (!m_read.Readable())
         return;
     if (m_pages->GetSelection() == kMeasuresPage)
         ShowMeasures();
@@ -477,9 +464,6 @@ void CHistoryDlg::ShowMeasuresOf(int period)
 
 void CHistoryDlg::Reload()
 {
-    Problem problem;
-    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
-        m_readable = log->ReadSummary(NowMillis(), &m_summary);
     const int selected = m_chart->Selected();
     ShowMode(m_mode);
     if (selected >= 0)
@@ -488,16 +472,7 @@ void CHistoryDlg::Reload()
 
 void CHistoryDlg::ShowMeasures()
 {
-    const char mode = SummaryMode(m_mode);
-    Problem problem;
-    measures::PeriodAnswers answers;
-    const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem);
-    if (log)
-        measures::ReadPeriod(*log, mode, static_cast<measures::Period>(m_period->GetSelection()), NowMillis(),
-                             &answers);
-    const measures::Measures now = measures::Measure(mode, answers.now);
-    const measures::Measures before = measures::Measure(mode, answers.before);
-    const measures::Table table = measures::MakeTable(now, answers.hasBefore ? &before : nullptr, m_request.language);
+    const measures::Table table = m_read.Measures(m_mode, m_period->GetSelection());
     auto rows = std::make_shared<std::vector<measures::TableRow>>(table.rows);
     static_cast<RowsList*>(m_measures)->Show(static_cast<long>(rows->size()), [rows](long row, long column) {
         const measures::TableRow& r = (*rows)[static_cast<std::size_t>(row)];
@@ -519,21 +494,13 @@ void CHistoryDlg::ShowMeasures()
 
 void CHistoryDlg::ShowSessions()
 {
-    const char mode = SummaryMode(m_mode);
     const long picked = static_cast<RowsList*>(m_sessions)->Picked();
     const std::int64_t pickedSession =
         picked >= 0 && picked < static_cast<long>(m_sessionRows.size()) ? m_sessionRows[static_cast<std::size_t>(picked)].session
                                                                           : -2;
     // The lists are changed here, not by the user: their events wait until done.
     m_listing = true;
-    std::vector<sessions::SessionRow> all;
-    Problem problem;
-    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
-        sessions::ReadSessions(*log, &all);
-    m_sessionRows.clear();
-    for (auto& row : all)
-        if (row.mode == mode)
-            m_sessionRows.push_back(std::move(row));
+    m_sessionRows = m_read.Sessions(m_mode);
     auto* list = static_cast<RowsList*>(m_sessions);
     list->Show(static_cast<long>(m_sessionRows.size()), [this](long row, long column) {
         return sessions::Cells(m_sessionRows[static_cast<std::size_t>(row)], m_request.language)[static_cast<std::size_t>(column)];
@@ -568,15 +535,7 @@ void CHistoryDlg::ShowAnswers()
     m_listing = true;
     if (picked >= 0 && picked < static_cast<long>(m_sessionRows.size())) {
         const sessions::SessionRow& row = m_sessionRows[static_cast<std::size_t>(picked)];
-        AnswerQuery query;
-        query.mode = row.mode;
-        query.session = row.session > 0 ? row.session : AnswerQuery::kNoSession;
-        Problem problem;
-        if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
-            log->ReadAnswers(query, [this](const StoredAnswer& a) {
-                m_answerRows.push_back(a);
-                return true;
-            });
+        m_answerRows = m_read.Answers(row);
         m_excludeSession->Enable(row.session > 0);
         m_excludeSession->SetLabel(Text(m_request, row.excluded ? text::kIncludeSession : text::kExcludeSession));
     } else {
@@ -606,7 +565,6 @@ void CHistoryDlg::ShowAnswers()
 
 void CHistoryDlg::OnExclude(bool session)
 {
-    SqliteHistory::Unit unit = SqliteHistory::Unit::Session;
     std::int64_t id = 0;
     bool excluded = false;
     if (session) {
@@ -621,69 +579,46 @@ void CHistoryDlg::OnExclude(bool session)
         if (picked < 0)
             return;
         const StoredAnswer& row = m_answerRows[static_cast<std::size_t>(picked)];
-        unit = SqliteHistory::Unit::Series;
         id = row.series;
         excluded = !row.seriesExcluded;
     }
     if (id <= 0)
         return;
-    Problem problem;
-    const auto log = SqliteHistory::OpenForWriting(m_databasePath, &problem);
-    if (!log || log->Exclude(unit, id, excluded) != Problem::None) {
-        Say(Text(m_request, text::kExcludeFailed));
-        return;
-    }
-    Say(wxString());
-    Reload();
+    const std::string failed = m_read.Exclude(session, id, excluded);
+    Say(wxString::FromUTF8(failed));
+    if (failed.empty())
+        Reload();
 }
 
 bool CHistoryDlg::ExportTo(const std::string& path)
 {
-    std::string error;
-    const int rows = ExportCsv(m_databasePath, path, &error);
-    const wxString file = wxString::FromUTF8(path);
-    if (rows < 0) {
-        m_status->SetLabel(wxString::Format(wxString::FromUTF8(ChooseText(m_request.language, text::kExportFailed)),
-                                            file));
-        return false;
-    }
-    m_status->SetLabel(
-        wxString::Format(wxString::FromUTF8(ChooseText(m_request.language, text::kExported, rows)), rows, file));
-    return true;
+    const auto said = m_read.ExportCsvTo(path);
+    Say(wxString::FromUTF8(said.sentence));
+    return said.done;
 }
 
 bool CHistoryDlg::ExportBidsTo(const std::string& folder)
 {
-    std::string error;
-    const int rows = ExportBids(m_databasePath, folder, std::string(), KBR_VERSION, &error);
-    const wxString name = wxString::FromUTF8(folder);
-    if (rows < 0) {
-        Say(wxString::Format(Text(m_request, text::kExportFailed), name) + " " + wxString::FromUTF8(error));
-        return false;
-    }
-    Say(wxString::Format(wxString::FromUTF8(ChooseText(m_request.language, text::kBidsWritten, rows)), rows, name));
-    return true;
+    const auto said = m_read.ExportBidsTo(folder, KBR_VERSION);
+    Say(wxString::FromUTF8(said.sentence));
+    return said.done;
 }
 
 void CHistoryDlg::OnExportBids(wxCommandEvent&)
 {
     // The participant's label is asked once and kept with the history.
-    Problem problem;
-    {
-        const auto log = SqliteHistory::OpenForWriting(m_databasePath, &problem);
-        if (log && !log->Setting(kParticipantSetting)) {
-            wxString label = "01";
-            for (;;) {
-                wxTextEntryDialog ask(this, Text(m_request, text::kParticipantAsk), Text(m_request, text::kParticipantTitle),
-                                      label);
-                if (ask.ShowModal() != wxID_OK)
-                    return;
-                label = ask.GetValue().Strip(wxString::both);
-                if (bids::IsLabel(label.utf8_string()))
-                    break;
-            }
-            log->SetSetting(kParticipantSetting, label.utf8_string());
+    if (m_read.AsksParticipant()) {
+        wxString label = "01";
+        for (;;) {
+            wxTextEntryDialog ask(this, Text(m_request, text::kParticipantAsk), Text(m_request, text::kParticipantTitle),
+                                  label);
+            if (ask.ShowModal() != wxID_OK)
+                return;
+            label = ask.GetValue().Strip(wxString::both);
+            if (bids::IsLabel(label.utf8_string()))
+                break;
         }
+        m_read.KeepParticipant(label.utf8_string());
     }
     wxDirDialog ask(this, Text(m_request, text::kBidsFolder), wxString(), wxDD_DEFAULT_STYLE);
     if (ask.ShowModal() != wxID_OK)

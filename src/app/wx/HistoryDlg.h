@@ -14,7 +14,7 @@
 #include "history/HistoryWindow.h"
 #include "history/chart/ChartModel.h"
 #include "history/sessions/SessionTable.h"
-#include "history/sqlite/SqliteHistory.h"
+#include "history/window/HistoryPages.h"
 
 class wxButton;
 class wxChoice;
@@ -96,8 +96,8 @@ public:
     CHistoryDlg(wxWindow* parent, const WindowRequest& request, const std::string& databasePath);
 
     HistoryChart& Chart() { return *m_chart; }
-    bool Readable() const { return m_readable; }
-    double ReadMillis() const { return m_readMillis; }
+    bool Readable() const { return m_read.Readable(); }
+    double ReadMillis() const { return m_read.ReadMillis(); }
     // Writes the CSV to path and says how it went in the window; false on failure.
     bool ExportTo(const std::string& path);
     // The Measures page, of the period given (a measures::Period).
@@ -121,10 +121,7 @@ private:
     void Say(const wxString& text);
 
     WindowRequest m_request;
-    std::string m_databasePath;
-    Summary m_summary;
-    bool m_readable = false;
-    double m_readMillis = 0.0;
+    window::HistoryPages m_read;  // what it shows, read from the history
     int m_mode = 0;
     HistoryChart* m_chart = nullptr;
     wxNotebook* m_pages = nullptr;

@@ -17,6 +17,7 @@
 #include "app/wx/CommandMap.h"
 #include "app/wx/ValidationDlg.h"
 #include "app/wx/HistoryDlg.h"
+#include "history/sqlite/SqliteHistory.h"
 #include "platform/wx/Accessible.h"
 #include "platform/wx/WorkArea.h"
 #include "resources/Pictures.h"

@@ -1,0 +1,137 @@
+#include "history/window/HistoryPages.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "history/bids/Bids.h"
+#include "history/sqlite/SqliteHistory.h"
+#include "text/Format.h"
+
+namespace history::window {
+
+namespace {
+
+std::int64_t NowMillis()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+int FirstMode(const WindowRequest& request)
+{
+    return request.mode == 'p' ? 3 : std::clamp(request.mode - 'a', 0, 2);
+}
+
+HistoryPages::HistoryPages(const WindowRequest& request, std::string databasePath)
+    : m_request(request), m_databasePath(std::move(databasePath))
+{
+}
+
+bool HistoryPages::Read()
+{
+    const auto started = std::chrono::steady_clock::now();
+    Problem problem;
+    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+        m_readable = log->ReadSummary(NowMillis(), &m_summary);
+    else
+        m_readable = problem == Problem::Other;  // never written: an empty history
+    m_readMillis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    return m_readable;
+}
+
+std::string HistoryPages::Folder() const
+{
+    std::error_code ignored;
+    const std::u8string name(m_databasePath.begin(), m_databasePath.end());
+    const auto path = std::filesystem::absolute(std::filesystem::path(name), ignored).parent_path();
+    const auto utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+measures::Table HistoryPages::Measures(int mode, int period) const
+{
+    const char m = SummaryMode(mode);
+    Problem problem;
+    measures::PeriodAnswers answers;
+    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+        measures::ReadPeriod(*log, m, static_cast<measures::Period>(period), NowMillis(), &answers);
+    const measures::Measures now = measures::Measure(m, answers.now);
+    const measures::Measures before = measures::Measure(m, answers.before);
+    return measures::MakeTable(now, answers.hasBefore ? &before : nullptr, m_request.language);
+}
+
+std::vector<sessions::SessionRow> HistoryPages::Sessions(int mode) const
+{
+    std::vector<sessions::SessionRow> all, rows;
+    Problem problem;
+    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+        sessions::ReadSessions(*log, &all);
+    for (auto& row : all)
+        if (row.mode == SummaryMode(mode))
+            rows.push_back(std::move(row));
+    return rows;
+}
+
+std::vector<StoredAnswer> HistoryPages::Answers(const sessions::SessionRow& row) const
+{
+    std::vector<StoredAnswer> answers;
+    AnswerQuery query;
+    query.mode = row.mode;
+    query.session = row.session > 0 ? row.session : AnswerQuery::kNoSession;
+    Problem problem;
+    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+        log->ReadAnswers(query, [&](const StoredAnswer& a) {
+            answers.push_back(a);
+            return true;
+        });
+    return answers;
+}
+
+std::string HistoryPages::Exclude(bool session, std::int64_t id, bool excluded)
+{
+    Problem problem;
+    const auto log = SqliteHistory::OpenForWriting(m_databasePath, &problem);
+    if (id <= 0 || !log ||
+        log->Exclude(session ? SqliteHistory::Unit::Session : SqliteHistory::Unit::Series, id, excluded) !=
+            Problem::None)
+        return ChooseText(m_request.language, text::kExcludeFailed);
+    Read();
+    return {};
+}
+
+HistoryPages::Said HistoryPages::ExportCsvTo(const std::string& path) const
+{
+    std::string error;
+    const int rows = ExportCsv(m_databasePath, path, &error);
+    if (rows < 0)
+        return {false, Format(ChooseText(m_request.language, text::kExportFailed), path.c_str())};
+    return {true, Format(ChooseText(m_request.language, text::kExported, rows), rows, path.c_str())};
+}
+
+HistoryPages::Said HistoryPages::ExportBidsTo(const std::string& folder, const std::string& version) const
+{
+    std::string error;
+    const int rows = ExportBids(m_databasePath, folder, std::string(), version, &error);
+    if (rows < 0)
+        return {false, Format(ChooseText(m_request.language, text::kExportFailed), folder.c_str()) + " " + error};
+    return {true, Format(ChooseText(m_request.language, text::kBidsWritten, rows), rows, folder.c_str())};
+}
+
+bool HistoryPages::AsksParticipant() const
+{
+    Problem problem;
+    const auto log = SqliteHistory::OpenForWriting(m_databasePath, &problem);
+    return log && !log->Setting(kParticipantSetting);
+}
+
+bool HistoryPages::KeepParticipant(const std::string& label) const
+{
+    Problem problem;
+    const auto log = SqliteHistory::OpenForWriting(m_databasePath, &problem);
+    return bids::IsLabel(label) && log && log->SetSetting(kParticipantSetting, label) == Problem::None;
+}
+
+}  // namespace history::window
