@@ -1379,6 +1379,36 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
     EXPECT_GT(lineDots, 10) << "the series average" << ScreenSavedTo(shot);
     EXPECT_GT(recentBars, 100) << "the times of the last 30 days" << ScreenSavedTo(shot);
     EXPECT_GE(window->width, 640) << window->width << "x" << window->height;
+    // Its texts whole, centred across the window and on the screen (taller than
+    // the room below the window, it stands at the screen's top); the chart's name,
+    // which a screen reader speaks, says what it shows.
+    if (::getenv("KBR_WINDOWS_PROBE")) {
+        const DialogSeen charts = SeeDialog("History");
+        EXPECT_TRUE(charts.found) << charts.told;
+        EXPECT_TRUE(charts.cut.empty()) << charts.told;
+        EXPECT_LE(std::abs(charts.offsetX), 2) << charts.told;
+        EXPECT_TRUE(window->y >= 0 && window->y + window->height <= 768) << charts.told;
+        EXPECT_NE(charts.told.find(" text Mode A. Series: 1, from "), std::string::npos) << charts.told;
+        // The Sessions page (Tab to the pages' names, then the arrow twice): the
+        // session, and its ten answers as the series judged them.
+        PressKeysym(XK_Tab);
+        WaitUntil([] { return false; }, 300);
+        for (int page = 0; page < 2; ++page) {
+            PressKeysym(XK_Right);
+            WaitUntil([] { return false; }, 500);
+        }
+        const DialogSeen sessions = SeeDialog("History");
+        int sessionRows = 0, reactions = 0;
+        std::istringstream lines(sessions.told);
+        for (std::string line; std::getline(lines, line);) {
+            sessionRows += line.rfind("row 1111 ", 0) == 0;
+            reactions += line.rfind("row 1112 ", 0) == 0 && line.find(" | reaction | ") != std::string::npos;
+        }
+        EXPECT_EQ(sessionRows, 1) << sessions.told;
+        EXPECT_EQ(reactions, 10) << sessions.told;
+        if (const char* folder = std::getenv("KBR_SCREENSHOT_DIR"))
+            ScreenSavedTo(std::string(folder) + "/windows-history-sessions.png");
+    }
     PressKeysym(XK_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !FindWindowTitled(display, "History"); }, 10000)) << "closed with Esc";
     ASSERT_TRUE(Close()) << "ended cleanly";

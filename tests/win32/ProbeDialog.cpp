@@ -1,10 +1,15 @@
 // What a Windows dialog of the program shows, read from outside it: where the
 // dialog stands beside its owner, and for each field and label its place on the
 // screen and its text; for each field where its text's first and last characters
-// stand, for each label the width its text takes in the dialog's font.
+// stand, for each label the width its text takes in the dialog's font. A list's
+// rows are printed with their cells ("row ID cell | cell | ..."), and a window of
+// the program's own class (its History chart) with the name it gives a screen
+// reader ("chart ... text ...").
 //
 //   probe_dialog TITLE SECONDS   waits that long at most for a window so titled
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +59,44 @@ int TextWidth(const std::wstring& text)
     return box.right - box.left;
 }
 
+// The rows of a list view in another process: its texts are copied through a
+// buffer in that process's memory.
+void PrintRows(HWND list)
+{
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(list, &pid);
+    HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process)
+        return;
+    constexpr int kChars = 256;
+    auto* remote = static_cast<char*>(::VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kChars * sizeof(wchar_t),
+                                                       MEM_COMMIT, PAGE_READWRITE));
+    if (remote) {
+        const int id = ::GetDlgCtrlID(list);
+        const int rows = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        const int columns = static_cast<int>(::SendMessageW(
+            reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < rows; ++row) {
+            std::string line;
+            for (int column = 0; column < columns; ++column) {
+                LVITEMW item{};
+                item.iSubItem = column;
+                item.cchTextMax = kChars;
+                item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+                SIZE_T moved = 0;
+                ::WriteProcessMemory(process, remote, &item, sizeof item, &moved);
+                ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote));
+                wchar_t text[kChars] = {};
+                ::ReadProcessMemory(process, remote + sizeof(LVITEMW), text, sizeof text - sizeof(wchar_t), &moved);
+                line += (column > 0 ? " | " : "") + Utf8(text);
+            }
+            std::printf("row %d %s\n", id, line.c_str());
+        }
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(process);
+}
+
 void PrintRect(const char* what, const RECT& r)
 {
     std::printf("%s %ld %ld %ld %ld", what, r.left, r.top, r.right, r.bottom);
@@ -88,6 +131,8 @@ int main(int argc, char** argv)
         wchar_t kind[32] = {};
         ::GetClassNameW(c, kind, 32);
         const std::wstring text = TextOf(c);
+        if (_wcsicmp(kind, L"SysListView32") == 0 && ::IsWindowVisible(c))
+            PrintRows(c);
         if (text.empty() || !::IsWindowVisible(c))
             continue;
         ::GetWindowRect(c, &r);
@@ -103,6 +148,9 @@ int main(int argc, char** argv)
         } else if (_wcsicmp(kind, L"Static") == 0) {
             PrintRect("label", r);
             std::printf(" needs %d text %s\n", TextWidth(text), Utf8(text).c_str());
+        } else if (_wcsicmp(kind, L"kbr_dorin_chart") == 0) {
+            PrintRect("chart", r);
+            std::printf(" text %s\n", Utf8(text).c_str());
         }
     }
     return 0;

@@ -11,15 +11,20 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
-#include <chrono>
+#include <shobjidl.h>
+
 #include <cmath>
+#include <cwchar>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/win32/Win32Resources.h"
+#include "history/bids/Bids.h"
 #include "history/chart/ChartModel.h"
-#include "history/sqlite/SqliteHistory.h"
+#include "history/window/HistoryPages.h"
 #include "platform/win32/GdiCanvas.h"
+#include "resources/Version.h"
 #include "text/Format.h"
 
 namespace history {
@@ -28,12 +33,6 @@ namespace {
 
 constexpr wchar_t kChartClass[] = L"kbr_dorin_chart";
 constexpr int kModeIds[kSummaryModes] = {kIdHistoryModeA, kIdHistoryModeA + 1, kIdHistoryModeA + 2, kIdHistoryModePvt};
-
-std::int64_t NowMillis()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 std::wstring Text(const WindowRequest& request, const LangText& text)
 {
@@ -252,20 +251,50 @@ LRESULT CALLBACK ChartProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// The window's state while it is open.
+// A list whose rows are texts, asked for as they are shown: a long history lists
+// as fast as a short one.
+struct Rows {
+    std::vector<std::vector<std::wstring>> cells;
+    void Show(HWND list)
+    {
+        ListView_SetItemCountEx(list, static_cast<int>(cells.size()), 0);
+        ::InvalidateRect(list, nullptr, TRUE);
+    }
+};
+
+// The window's state while it is open: what it read, and what each list shows.
 struct Window {
-    WindowRequest request;
-    std::string databasePath;
-    Summary summary;
-    bool readable = false;
+    Window(const WindowRequest& request, const std::string& databasePath) : read(request, databasePath) {}
+    window::HistoryPages read;
     int mode = 0;
     Chart chart;
+    Rows measures, sessions, answers;
+    std::vector<sessions::SessionRow> sessionRows;  // of the mode shown, as listed
+    std::vector<StoredAnswer> answerRows;           // of the session picked, as listed
+    bool listing = false;                           // the lists are being filled
     SIZE least{};  // the smallest the window may be made, its texts whole
+};
+
+enum Page { kChartsPage, kMeasuresPage, kSessionsPage };
+constexpr int kPageControls[3][8] = {
+    {kIdHistoryChart},
+    {kIdHistoryPeriodLabel, kIdHistoryPeriod, kIdHistoryComparison, kIdHistoryMeasures},
+    {kIdHistorySessions, kIdHistoryAnswersLabel, kIdHistoryAnswers, kIdHistoryExcludeSession, kIdHistoryExcludeSeries},
 };
 
 Window* WindowOf(HWND dialog)
 {
     return reinterpret_cast<Window*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+const WindowRequest& RequestOf(HWND dialog)
+{
+    return WindowOf(dialog)->chart.request;
+}
+
+int PageShown(HWND dialog)
+{
+    return TabCtrl_GetCurSel(::GetDlgItem(dialog, kIdHistoryPages));
 }
 
 // Dialog units of the window's font, in pixels.
@@ -282,11 +311,9 @@ int DialogY(HWND dialog, int units)
     return r.bottom;
 }
 
-// The width a control's text takes in the window's font.
-int TextWidth(HWND control)
+// The width a text takes in the window's font.
+int TextWidth(HWND control, const wchar_t* text)
 {
-    wchar_t text[256] = {};
-    ::GetWindowTextW(control, text, 256);
     HDC dc = ::GetDC(control);
     HGDIOBJ was = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
     RECT r{};
@@ -295,50 +322,135 @@ int TextWidth(HWND control)
     ::ReleaseDC(control, dc);
     return r.right;
 }
+int TextWidth(HWND control)
+{
+    wchar_t text[512] = {};
+    ::GetWindowTextW(control, text, 512);
+    return TextWidth(control, text);
+}
 
-// Places every control at the window's size: the modes above, the chart filling
-// the middle, the status and the buttons below.
+void Place(HWND dialog, int id, int x, int y, int width, int height)
+{
+    ::MoveWindow(::GetDlgItem(dialog, id), x, y, std::max(0, width), std::max(0, height), TRUE);
+}
+
+// Places every control at the window's size: the modes above, the pages' names
+// below them and the page shown filling the middle, the status and the buttons below.
 void Layout(HWND dialog)
 {
     RECT client;
     ::GetClientRect(dialog, &client);
+    const int width = static_cast<int>(client.right), height = static_cast<int>(client.bottom);
     const int margin = DialogX(dialog, 7), gap = DialogX(dialog, 4), rowHeight = DialogY(dialog, 12);
     const int check = ::GetSystemMetrics(SM_CXMENUCHECK) + DialogX(dialog, 6);
     int x = margin;
     for (int id : kModeIds) {
-        HWND button = ::GetDlgItem(dialog, id);
-        const int width = TextWidth(button) + check;
-        ::MoveWindow(button, x, margin, width, rowHeight, TRUE);
-        x += width + DialogX(dialog, 10);
+        const int w = TextWidth(::GetDlgItem(dialog, id)) + check;
+        Place(dialog, id, x, margin, w, rowHeight);
+        x += w + DialogX(dialog, 10);
     }
     const int buttonHeight = DialogY(dialog, 14);
-    const int bottom = static_cast<int>(client.bottom) - margin - buttonHeight;
-    int right = static_cast<int>(client.right) - margin;
-    for (int id : {IDCANCEL, kIdHistoryExport}) {
-        HWND button = ::GetDlgItem(dialog, id);
-        const int width = std::max(DialogX(dialog, 50), TextWidth(button) + DialogX(dialog, 12));
-        right -= width;
-        ::MoveWindow(button, right, bottom, width, buttonHeight, TRUE);
+    const int bottom = height - margin - buttonHeight;
+    int right = width - margin;
+    for (int id : {IDCANCEL, kIdHistoryBids, kIdHistoryExport}) {
+        const int w = std::max(DialogX(dialog, 50), TextWidth(::GetDlgItem(dialog, id)) + DialogX(dialog, 12));
+        right -= w;
+        Place(dialog, id, right, bottom, w, buttonHeight);
         right -= gap;
     }
     const int statusHeight = DialogY(dialog, 9);
-    ::MoveWindow(::GetDlgItem(dialog, kIdHistoryStatus), margin, bottom + (buttonHeight - statusHeight) / 2,
-                 std::max(0, right - margin - gap), statusHeight, TRUE);
-    const int top = margin + rowHeight + gap;
-    ::MoveWindow(::GetDlgItem(dialog, kIdHistoryChart), margin, top, std::max(0, static_cast<int>(client.right) - 2 * margin),
-                 std::max(0, bottom - gap - top), TRUE);
+    Place(dialog, kIdHistoryStatus, margin, bottom + (buttonHeight - statusHeight) / 2, right - margin - gap,
+          statusHeight);
+
+    // The strip of the pages' names: the tab control as high as its tabs.
+    HWND tabs = ::GetDlgItem(dialog, kIdHistoryPages);
+    const int tabsTop = margin + rowHeight + gap;
+    RECT strip{0, 0, width - 2 * margin, 400};
+    TabCtrl_AdjustRect(tabs, FALSE, &strip);
+    const int tabsHeight = static_cast<int>(strip.top) + 2;
+    Place(dialog, kIdHistoryPages, margin, tabsTop, width - 2 * margin, tabsHeight);
+    const int top = tabsTop + tabsHeight + gap, pageBottom = bottom - gap, pageWidth = width - 2 * margin;
+
+    // The charts.
+    Place(dialog, kIdHistoryChart, margin, top, pageWidth, pageBottom - top);
+    // The measures: the period, the sentence of the comparison, the list.
+    const int labelWidth = TextWidth(::GetDlgItem(dialog, kIdHistoryPeriodLabel));
+    const int comboHeight = DialogY(dialog, 12);
+    Place(dialog, kIdHistoryPeriodLabel, margin, top + DialogY(dialog, 2), labelWidth, DialogY(dialog, 9));
+    ::SetWindowPos(::GetDlgItem(dialog, kIdHistoryPeriod), nullptr, margin + labelWidth + gap, top, DialogX(dialog, 110),
+                   DialogY(dialog, 80), SWP_NOZORDER);
+    const int comparisonTop = top + comboHeight + gap, comparisonHeight = DialogY(dialog, 18);
+    Place(dialog, kIdHistoryComparison, margin, comparisonTop, pageWidth, comparisonHeight);
+    const int listTop = comparisonTop + comparisonHeight + gap;
+    Place(dialog, kIdHistoryMeasures, margin, listTop, pageWidth, pageBottom - listTop);
+    // The sessions, a session's answers, and their marks.
+    const int marksTop = pageBottom - buttonHeight;
+    int markX = margin;
+    for (int id : {kIdHistoryExcludeSession, kIdHistoryExcludeSeries}) {
+        const int w = std::max(DialogX(dialog, 60), TextWidth(::GetDlgItem(dialog, id)) + DialogX(dialog, 12));
+        Place(dialog, id, markX, marksTop, w, buttonHeight);
+        markX += w + gap;
+    }
+    const int listsHeight = marksTop - gap - top - DialogY(dialog, 9) - 2 * gap;
+    const int sessionsHeight = listsHeight * 3 / 5;
+    Place(dialog, kIdHistorySessions, margin, top, pageWidth, sessionsHeight);
+    const int labelTop = top + sessionsHeight + gap;
+    Place(dialog, kIdHistoryAnswersLabel, margin, labelTop, pageWidth, DialogY(dialog, 9));
+    const int answersTop = labelTop + DialogY(dialog, 9) + gap;
+    Place(dialog, kIdHistoryAnswers, margin, answersTop, pageWidth, marksTop - gap - answersTop);
 }
 
-void ShowMode(HWND dialog, int mode)
+// Each column at least as wide as its heading and its widest cell (and as chars[c]
+// characters, where given).
+void FitColumns(HWND list, const Rows& rows, std::initializer_list<int> chars)
 {
-    Window& w = *WindowOf(dialog);
-    w.mode = mode;
-    w.chart.summary = w.readable ? &w.summary.modes[mode] : nullptr;
-    w.chart.mode = mode;
-    w.chart.selected = -1;
-    HWND chart = ::GetDlgItem(dialog, kIdHistoryChart);
-    ::InvalidateRect(chart, nullptr, FALSE);
-    Describe(chart);
+    HWND header = ListView_GetHeader(list);
+    const int columns = Header_GetItemCount(header);
+    const int charWidth = std::max(1, TextWidth(list, L"0"));
+    auto least = chars.begin();
+    for (int c = 0; c < columns; ++c) {
+        wchar_t heading[128] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = heading;
+        column.cchTextMax = 128;
+        ListView_GetColumn(list, c, &column);
+        int widest = TextWidth(list, heading);
+        if (rows.cells.size() < 500)  // a long list: its headings and the characters given
+            for (const auto& row : rows.cells)
+                if (c < static_cast<int>(row.size()))
+                    widest = std::max(widest, TextWidth(list, row[static_cast<std::size_t>(c)].c_str()));
+        const int given = least != chars.end() ? *least++ * charWidth : 0;
+        ListView_SetColumnWidth(list, c, std::max(widest + DialogX(::GetParent(list), 12), given));
+    }
+}
+
+void AddColumns(HWND list, const WindowRequest& request, const LangText* names, int count)
+{
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    for (int c = 0; c < count; ++c) {
+        const std::wstring name = Text(request, names[c]);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
+        column.fmt = c == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT;
+        column.cx = 80;
+        column.pszText = const_cast<wchar_t*>(name.c_str());
+        ListView_InsertColumn(list, c, &column);
+    }
+}
+
+int Picked(HWND dialog, int id)
+{
+    return ListView_GetNextItem(::GetDlgItem(dialog, id), -1, LVNI_SELECTED);
+}
+
+void PickRow(HWND list, int row)
+{
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if (row >= 0) {
+        ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list, row, FALSE);
+    }
 }
 
 void Say(HWND dialog, const std::string& text)
@@ -346,13 +458,176 @@ void Say(HWND dialog, const std::string& text)
     ::SetDlgItemTextW(dialog, kIdHistoryStatus, Wide(text).c_str());
 }
 
+void ShowMeasures(HWND dialog)
+{
+    Window& w = *WindowOf(dialog);
+    const int period = std::max(0, static_cast<int>(::SendDlgItemMessageW(dialog, kIdHistoryPeriod, CB_GETCURSEL, 0, 0)));
+    const measures::Table table = w.read.Measures(w.mode, period);
+    w.measures.cells.clear();
+    for (const measures::TableRow& r : table.rows)
+        w.measures.cells.push_back({Wide(r.name), Wide(r.value), Wide(r.before)});
+    HWND list = ::GetDlgItem(dialog, kIdHistoryMeasures);
+    w.measures.Show(list);
+    FitColumns(list, w.measures, {14, 14, 14});
+    ::SetDlgItemTextW(dialog, kIdHistoryComparison, Wide(table.comparison).c_str());
+}
+
+// The marks' buttons, by what is picked: "Exclude" or "Include" the picked session
+// and series.
+void ShowMarks(HWND dialog)
+{
+    Window& w = *WindowOf(dialog);
+    const WindowRequest& request = RequestOf(dialog);
+    const int session = Picked(dialog, kIdHistorySessions);
+    const bool hasSession = session >= 0 && session < static_cast<int>(w.sessionRows.size()) &&
+                            w.sessionRows[static_cast<std::size_t>(session)].session > 0;
+    ::EnableWindow(::GetDlgItem(dialog, kIdHistoryExcludeSession), hasSession);
+    ::SetDlgItemTextW(dialog, kIdHistoryExcludeSession,
+                      Text(request, hasSession && w.sessionRows[static_cast<std::size_t>(session)].excluded
+                                        ? text::kIncludeSession
+                                        : text::kExcludeSession)
+                          .c_str());
+    const int answer = Picked(dialog, kIdHistoryAnswers);
+    const bool hasSeries = answer >= 0 && answer < static_cast<int>(w.answerRows.size()) &&
+                           w.answerRows[static_cast<std::size_t>(answer)].series > 0;
+    ::EnableWindow(::GetDlgItem(dialog, kIdHistoryExcludeSeries), hasSeries);
+    ::SetDlgItemTextW(dialog, kIdHistoryExcludeSeries,
+                      Text(request, hasSeries && w.answerRows[static_cast<std::size_t>(answer)].seriesExcluded
+                                        ? text::kIncludeSeries
+                                        : text::kExcludeSeries)
+                          .c_str());
+}
+
+void ShowAnswers(HWND dialog)
+{
+    Window& w = *WindowOf(dialog);
+    const int picked = Picked(dialog, kIdHistorySessions);
+    const int answerPicked = Picked(dialog, kIdHistoryAnswers);
+    const std::int64_t pickedSeries = answerPicked >= 0 && answerPicked < static_cast<int>(w.answerRows.size())
+                                          ? w.answerRows[static_cast<std::size_t>(answerPicked)].series
+                                          : 0;
+    const bool listing = w.listing;
+    w.listing = true;
+    w.answerRows.clear();
+    if (picked >= 0 && picked < static_cast<int>(w.sessionRows.size()))
+        w.answerRows = w.read.Answers(w.sessionRows[static_cast<std::size_t>(picked)]);
+    w.answers.cells.clear();
+    for (const StoredAnswer& a : w.answerRows) {
+        std::vector<std::wstring> row;
+        for (const std::string& cell : sessions::AnswerCells(a, RequestOf(dialog).language))
+            row.push_back(Wide(cell));
+        w.answers.cells.push_back(std::move(row));
+    }
+    HWND list = ::GetDlgItem(dialog, kIdHistoryAnswers);
+    PickRow(list, -1);
+    w.answers.Show(list);
+    FitColumns(list, w.answers, {9, 8, 16, 7, 9, 6, 10});
+    // The answer picked before stays picked where it is still listed (the same
+    // session read again: its row holds an answer of the same series).
+    if (answerPicked >= 0 && answerPicked < static_cast<int>(w.answerRows.size()) && pickedSeries > 0 &&
+        w.answerRows[static_cast<std::size_t>(answerPicked)].series == pickedSeries)
+        PickRow(list, answerPicked);
+    w.listing = listing;
+    ShowMarks(dialog);
+}
+
+void ShowSessions(HWND dialog)
+{
+    Window& w = *WindowOf(dialog);
+    const int picked = Picked(dialog, kIdHistorySessions);
+    const std::int64_t pickedSession =
+        picked >= 0 && picked < static_cast<int>(w.sessionRows.size()) ? w.sessionRows[static_cast<std::size_t>(picked)].session
+                                                                        : -2;
+    w.listing = true;  // the lists are changed here, not by the user
+    w.sessionRows = w.read.Sessions(w.mode);
+    w.sessions.cells.clear();
+    for (const sessions::SessionRow& r : w.sessionRows) {
+        std::vector<std::wstring> row;
+        for (const std::string& cell : sessions::Cells(r, RequestOf(dialog).language))
+            row.push_back(Wide(cell));
+        w.sessions.cells.push_back(std::move(row));
+    }
+    HWND list = ::GetDlgItem(dialog, kIdHistorySessions);
+    PickRow(list, -1);
+    w.sessions.Show(list);
+    FitColumns(list, w.sessions, {18, 6, 6, 8, 6, 7, 10});
+    int again = -1;
+    for (std::size_t i = 0; i < w.sessionRows.size(); ++i)
+        if (w.sessionRows[i].session == pickedSession)
+            again = static_cast<int>(i);
+    if (again < 0 && !w.sessionRows.empty())
+        again = 0;  // the latest
+    PickRow(list, again);
+    w.listing = false;
+    ShowAnswers(dialog);
+}
+
+// Shows the page picked, its controls only, and fills it.
+void ShowPage(HWND dialog)
+{
+    const int page = PageShown(dialog);
+    for (int p = 0; p < 3; ++p)
+        for (int id : kPageControls[p])
+            if (id != 0)
+                ::ShowWindow(::GetDlgItem(dialog, id), p == page ? SW_SHOW : SW_HIDE);
+    if (!WindowOf(dialog)->read.Readable())
+        return;
+    if (page == kMeasuresPage)
+        ShowMeasures(dialog);
+    else if (page == kSessionsPage)
+        ShowSessions(dialog);
+}
+
+void ShowMode(HWND dialog, int mode)
+{
+    Window& w = *WindowOf(dialog);
+    w.mode = mode;
+    w.chart.summary = w.read.ModeOf(mode);
+    w.chart.mode = mode;
+    w.chart.selected = -1;
+    HWND chart = ::GetDlgItem(dialog, kIdHistoryChart);
+    ::InvalidateRect(chart, nullptr, FALSE);
+    Describe(chart);
+    ShowPage(dialog);
+}
+
+void Exclude(HWND dialog, bool session)
+{
+    Window& w = *WindowOf(dialog);
+    std::int64_t id = 0;
+    bool excluded = false;
+    if (session) {
+        const int picked = Picked(dialog, kIdHistorySessions);
+        if (picked < 0 || picked >= static_cast<int>(w.sessionRows.size()))
+            return;
+        id = w.sessionRows[static_cast<std::size_t>(picked)].session;
+        excluded = !w.sessionRows[static_cast<std::size_t>(picked)].excluded;
+    } else {
+        const int picked = Picked(dialog, kIdHistoryAnswers);
+        if (picked < 0 || picked >= static_cast<int>(w.answerRows.size()))
+            return;
+        id = w.answerRows[static_cast<std::size_t>(picked)].series;
+        excluded = !w.answerRows[static_cast<std::size_t>(picked)].seriesExcluded;
+    }
+    if (id <= 0)
+        return;
+    const std::string failed = w.read.Exclude(session, id, excluded);
+    Say(dialog, failed);
+    if (!failed.empty())
+        return;
+    const int selected = w.chart.selected;
+    ShowMode(dialog, w.mode);
+    if (selected >= 0)
+        Select(::GetDlgItem(dialog, kIdHistoryChart), selected);
+}
+
 // Asks whether the file at path may be replaced, in the window's language.
 bool MayReplace(HWND dialog, const std::wstring& path)
 {
-    const Window& w = *WindowOf(dialog);
-    const std::wstring question = Wide(Format(ChooseText(w.request.language, text::kReplace), Narrow(path.c_str()).c_str()));
-    const std::wstring yes = Text(w.request, text::kReplaceYes), no = Text(w.request, text::kReplaceNo);
-    const std::wstring title = Text(w.request, text::kTitle);
+    const WindowRequest& request = RequestOf(dialog);
+    const std::wstring question = Wide(Format(ChooseText(request.language, text::kReplace), Narrow(path.c_str()).c_str()));
+    const std::wstring yes = Text(request, text::kReplaceYes), no = Text(request, text::kReplaceNo);
+    const std::wstring title = Text(request, text::kTitle);
     const TASKDIALOG_BUTTON buttons[] = {{IDYES, yes.c_str()}, {IDNO, no.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
@@ -370,11 +645,11 @@ bool MayReplace(HWND dialog, const std::wstring& path)
     return pressed == IDYES;
 }
 
-void Export(HWND dialog)
+void ExportCsv(HWND dialog)
 {
     const Window& w = *WindowOf(dialog);
     wchar_t path[MAX_PATH * 4] = L"kbr_dorin-history.csv";
-    const std::wstring title = Text(w.request, text::kExport);
+    const std::wstring title = Text(RequestOf(dialog), text::kExport);
     OPENFILENAMEW ask{};
     ask.lStructSize = sizeof ask;
     ask.hwndOwner = dialog;
@@ -389,15 +664,213 @@ void Export(HWND dialog)
     while (::GetSaveFileNameW(&ask)) {
         if (::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES && !MayReplace(dialog, path))
             continue;  // back to the choice of file
-        std::string error;
-        const std::string name = Narrow(path);
-        const int rows = ExportCsv(w.databasePath, name, &error);
-        if (rows < 0)
-            Say(dialog, Format(ChooseText(w.request.language, text::kExportFailed), name.c_str()));
-        else
-            Say(dialog, Format(ChooseText(w.request.language, text::kExported, rows), rows, name.c_str()));
+        Say(dialog, w.read.ExportCsvTo(Narrow(path)).sentence);
         break;
     }
+}
+
+// The participant's label being asked, and the window's language.
+struct ParticipantAsked {
+    const WindowRequest& request;
+    std::string label;
+};
+
+INT_PTR CALLBACK ParticipantProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        const auto& asked = *reinterpret_cast<const ParticipantAsked*>(lParam);
+        ::SetWindowTextW(dialog, Text(asked.request, text::kParticipantTitle).c_str());
+        ::SetDlgItemTextW(dialog, kIdParticipantAsk, Text(asked.request, text::kParticipantAsk).c_str());
+        ::SetDlgItemTextW(dialog, kIdParticipantLabel, Wide(asked.label).c_str());
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        wchar_t typed[64] = {};
+        ::GetDlgItemTextW(dialog, kIdParticipantLabel, typed, 64);
+        std::string label = Narrow(typed);
+        label.erase(0, label.find_first_not_of(" \t"));
+        label.erase(label.find_last_not_of(" \t") + 1);
+        if (!bids::IsLabel(label)) {
+            ::MessageBeep(MB_ICONWARNING);  // letters and digits only: asked again
+            return TRUE;
+        }
+        reinterpret_cast<ParticipantAsked*>(::GetWindowLongPtrW(dialog, DWLP_USER))->label = label;
+        ::EndDialog(dialog, IDOK);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        ::EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// The folder the user picks for the dataset (UTF-8); empty when none was.
+std::string AskFolder(HWND dialog, const std::wstring& title)
+{
+    std::string folder;
+    IFileOpenDialog* ask = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                  reinterpret_cast<void**>(&ask))))
+        return folder;
+    FILEOPENDIALOGOPTIONS options = 0;
+    ask->GetOptions(&options);
+    ask->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+    ask->SetTitle(title.c_str());
+    IShellItem* picked = nullptr;
+    if (SUCCEEDED(ask->Show(dialog)) && SUCCEEDED(ask->GetResult(&picked))) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(picked->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path)
+            folder = Narrow(path);
+        ::CoTaskMemFree(path);
+        picked->Release();
+    }
+    ask->Release();
+    return folder;
+}
+
+void ExportBids(HWND dialog)
+{
+    const Window& w = *WindowOf(dialog);
+    const WindowRequest& request = RequestOf(dialog);
+    // The participant's label is asked once and kept with the history.
+    if (w.read.AsksParticipant()) {
+        ParticipantAsked asked{request, "01"};
+        if (::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIdParticipantDialog), dialog,
+                              &ParticipantProcedure, reinterpret_cast<LPARAM>(&asked)) != IDOK)
+            return;
+        w.read.KeepParticipant(asked.label);
+    }
+    std::string folder = AskFolder(dialog, Text(request, text::kBidsFolder));
+    if (folder.empty())
+        return;
+    // A folder with files in it gets the dataset in a new folder of its own.
+    std::error_code code;
+    const std::filesystem::path path(Wide(folder));
+    if (std::filesystem::is_directory(path, code) && !std::filesystem::is_empty(path, code))
+        folder += "\\kbr_dorin-bids";
+    Say(dialog, w.read.ExportBidsTo(folder, KBR_VERSION).sentence);
+}
+
+LRESULT ListNotice(HWND dialog, const NMHDR& notice)
+{
+    Window& w = *WindowOf(dialog);
+    if (notice.code == LVN_GETDISPINFOW) {
+        auto& info = reinterpret_cast<const NMLVDISPINFOW&>(notice);
+        const Rows& rows = notice.idFrom == kIdHistoryMeasures ? w.measures
+                           : notice.idFrom == kIdHistorySessions ? w.sessions
+                                                                 : w.answers;
+        const LVITEMW& item = info.item;
+        if ((item.mask & LVIF_TEXT) && item.iItem >= 0 && item.iItem < static_cast<int>(rows.cells.size()) &&
+            item.cchTextMax > 0) {
+            const auto& row = rows.cells[static_cast<std::size_t>(item.iItem)];
+            const std::wstring& cell = item.iSubItem < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(item.iSubItem)]
+                                                                                    : std::wstring();
+            std::wcsncpy(item.pszText, cell.c_str(), static_cast<std::size_t>(item.cchTextMax) - 1);
+            item.pszText[item.cchTextMax - 1] = L'\0';
+        }
+        return 0;
+    }
+    if (notice.code == LVN_ITEMCHANGED && !w.listing) {
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(notice);
+        if ((change.uChanged & LVIF_STATE) && ((change.uNewState ^ change.uOldState) & LVIS_SELECTED)) {
+            if (notice.idFrom == kIdHistorySessions)
+                ShowAnswers(dialog);
+            else if (notice.idFrom == kIdHistoryAnswers)
+                ShowMarks(dialog);
+        }
+        return 0;
+    }
+    if (notice.code == TCN_SELCHANGE && notice.idFrom == kIdHistoryPages)
+        ShowPage(dialog);
+    return 0;
+}
+
+void Open(HWND dialog, Window& w)
+{
+    const WindowRequest& request = w.chart.request;
+    const bool readable = w.read.Readable();
+    ::SetWindowTextW(dialog, Text(request, text::kTitle).c_str());
+    for (int m = 0; m < kSummaryModes; ++m) {
+        ::SetDlgItemTextW(dialog, kModeIds[m], Text(request, text::kModeButton[m]).c_str());
+        ::CheckDlgButton(dialog, kModeIds[m], m == w.mode ? BST_CHECKED : BST_UNCHECKED);
+        ::EnableWindow(::GetDlgItem(dialog, kModeIds[m]), readable);  // nothing to switch
+    }
+    HWND tabs = ::GetDlgItem(dialog, kIdHistoryPages);
+    int page = 0;
+    for (const LangText* name : {&text::kChartsPage, &text::kMeasuresPage, &text::kSessionsPage}) {
+        std::wstring label = Text(request, *name);
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = label.data();
+        TabCtrl_InsertItem(tabs, page++, &item);
+    }
+    ::SetDlgItemTextW(dialog, kIdHistoryPeriodLabel, Text(request, text::kPeriodLabel).c_str());
+    for (const LangText& period : measures::text::kPeriod)
+        ::SendDlgItemMessageW(dialog, kIdHistoryPeriod, CB_ADDSTRING, 0,
+                              reinterpret_cast<LPARAM>(Text(request, period).c_str()));
+    ::SendDlgItemMessageW(dialog, kIdHistoryPeriod, CB_SETCURSEL, 0, 0);
+    static const LangText kMeasureColumns[] = {measures::text::kMeasureColumn, measures::text::kNowColumn,
+                                               measures::text::kBeforeColumn};
+    AddColumns(::GetDlgItem(dialog, kIdHistoryMeasures), request, kMeasureColumns, 3);
+    AddColumns(::GetDlgItem(dialog, kIdHistorySessions), request, sessions::text::kSessionColumns, 7);
+    AddColumns(::GetDlgItem(dialog, kIdHistoryAnswers), request, sessions::text::kAnswerColumns, 7);
+    ::SetDlgItemTextW(dialog, kIdHistoryAnswersLabel, Text(request, text::kSessionAnswers).c_str());
+    ::SetDlgItemTextW(dialog, kIdHistoryExcludeSession, Text(request, text::kExcludeSession).c_str());
+    ::SetDlgItemTextW(dialog, kIdHistoryExcludeSeries, Text(request, text::kExcludeSeries).c_str());
+    ::SetDlgItemTextW(dialog, kIdHistoryExport, Text(request, text::kExportButton).c_str());
+    ::SetDlgItemTextW(dialog, kIdHistoryBids, Text(request, text::kBidsButton).c_str());
+    ::SetDlgItemTextW(dialog, IDCANCEL, Text(request, text::kCloseButton).c_str());
+    for (int id : {kIdHistoryPages, kIdHistoryExport, kIdHistoryBids})
+        ::EnableWindow(::GetDlgItem(dialog, id), readable);
+    HWND chart = ::GetDlgItem(dialog, kIdHistoryChart);
+    w.chart.font = reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0));
+    ::SetWindowLongPtrW(chart, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&w.chart));
+}
+
+// Its first size: the chart 640 by 500 at the window's scale, or what its texts
+// need where that is more; never larger than the work area; centred on its owner.
+void PlaceFirst(HWND dialog, Window& w)
+{
+    HWND chart = ::GetDlgItem(dialog, kIdHistoryChart);
+    const UINT dpi = ::GetDpiForWindow(dialog);
+    const double scale = dpi > 0 ? dpi / 96.0 : 1.0;
+    SIZE least{};
+    {
+        HDC dc = ::GetDC(chart);
+        const Fonts fonts(dc, w.chart.font);
+        Gdiplus::Graphics g(dc);
+        const chart::Picture p =
+            chart::Compose(w.chart.summary, w.mode, w.chart.request, w.chart.folder, 400, 400, fonts.MeasureWith(g));
+        least = {static_cast<LONG>(std::ceil(p.minimum.w)), static_cast<LONG>(std::ceil(p.minimum.h))};
+        ::ReleaseDC(chart, dc);
+    }
+    Layout(dialog);
+    RECT window, chartNow;
+    ::GetWindowRect(dialog, &window);
+    ::GetWindowRect(chart, &chartNow);
+    // What the window holds around the chart.
+    const int aroundX = (window.right - window.left) - (chartNow.right - chartNow.left);
+    const int aroundY = (window.bottom - window.top) - (chartNow.bottom - chartNow.top);
+    w.least = {least.cx + aroundX, least.cy + aroundY};
+    int width = std::max<int>(static_cast<int>(640 * scale), least.cx) + aroundX;
+    int height = std::max<int>(static_cast<int>(500 * scale), least.cy) + aroundY;
+    HWND owner = ::GetWindow(dialog, GW_OWNER);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& area = monitor.rcWork;
+    width = std::min<int>(width, area.right - area.left);
+    height = std::min<int>(height, area.bottom - area.top);
+    RECT around = window;
+    if (owner)
+        ::GetWindowRect(owner, &around);
+    int x = (around.left + around.right - width) / 2, y = (around.top + around.bottom - height) / 2;
+    x = std::clamp<int>(x, area.left, std::max<int>(area.left, area.right - width));
+    y = std::clamp<int>(y, area.top, std::max<int>(area.top, area.bottom - height));
+    ::SetWindowPos(dialog, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout(dialog);
 }
 
 INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -406,62 +879,11 @@ INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_INITDIALOG: {
         ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         Window& w = *reinterpret_cast<Window*>(lParam);
-        ::SetWindowTextW(dialog, Text(w.request, text::kTitle).c_str());
-        for (int m = 0; m < kSummaryModes; ++m) {
-            ::SetDlgItemTextW(dialog, kModeIds[m], Text(w.request, text::kModeButton[m]).c_str());
-            ::CheckDlgButton(dialog, kModeIds[m], m == w.mode ? BST_CHECKED : BST_UNCHECKED);
-            ::EnableWindow(::GetDlgItem(dialog, kModeIds[m]), w.readable);  // nothing to switch
-        }
-        ::SetDlgItemTextW(dialog, kIdHistoryExport, Text(w.request, text::kExportButton).c_str());
-        ::EnableWindow(::GetDlgItem(dialog, kIdHistoryExport), w.readable);
-        ::SetDlgItemTextW(dialog, IDCANCEL, Text(w.request, text::kCloseButton).c_str());
-        HWND chart = ::GetDlgItem(dialog, kIdHistoryChart);
-        w.chart.font = reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0));
-        ::SetWindowLongPtrW(chart, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&w.chart));
+        Open(dialog, w);
         ShowMode(dialog, w.mode);
-
-        // Its first size: the chart 640 by 500 at the window's scale, or what its
-        // texts need where that is more; never larger than the work area.
-        const UINT dpi = ::GetDpiForWindow(dialog);
-        const double scale = dpi > 0 ? dpi / 96.0 : 1.0;
-        SIZE least{static_cast<LONG>(360 * scale), static_cast<LONG>(300 * scale)};
-        {
-            HDC dc = ::GetDC(chart);
-            const Fonts fonts(dc, w.chart.font);
-            Gdiplus::Graphics g(dc);
-            const chart::Picture p =
-                chart::Compose(w.chart.summary, w.mode, w.request, w.chart.folder, 400, 400, fonts.MeasureWith(g));
-            least = {static_cast<LONG>(std::ceil(p.minimum.w)), static_cast<LONG>(std::ceil(p.minimum.h))};
-            ::ReleaseDC(chart, dc);
-        }
-        RECT window, client;
-        ::GetWindowRect(dialog, &window);
-        ::GetClientRect(dialog, &client);
-        RECT chartNow;
-        ::GetWindowRect(chart, &chartNow);
-        // What the window holds around the chart.
-        const int aroundX = (window.right - window.left) - (chartNow.right - chartNow.left);
-        const int aroundY = (window.bottom - window.top) - (chartNow.bottom - chartNow.top);
-        w.least = {least.cx + aroundX, least.cy + aroundY};
-        int width = std::max<int>(static_cast<int>(640 * scale), least.cx) + aroundX;
-        int height = std::max<int>(static_cast<int>(500 * scale), least.cy) + aroundY;
-        HWND owner = ::GetWindow(dialog, GW_OWNER);
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        ::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : dialog, MONITOR_DEFAULTTONEAREST), &monitor);
-        const RECT& area = monitor.rcWork;
-        width = std::min<int>(width, area.right - area.left);
-        height = std::min<int>(height, area.bottom - area.top);
-        RECT around = window;
-        if (owner)
-            ::GetWindowRect(owner, &around);
-        int x = (around.left + around.right - width) / 2, y = (around.top + around.bottom - height) / 2;
-        x = std::clamp<int>(x, area.left, std::max<int>(area.left, area.right - width));
-        y = std::clamp<int>(y, area.top, std::max<int>(area.top, area.bottom - height));
-        ::SetWindowPos(dialog, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-        Layout(dialog);
+        PlaceFirst(dialog, w);
         // The keyboard starts on the mode shown.
-        if (w.readable) {
+        if (w.read.Readable()) {
             ::SetFocus(::GetDlgItem(dialog, kModeIds[w.mode]));
             return FALSE;
         }
@@ -482,6 +904,9 @@ INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
                        proposed->bottom - proposed->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return TRUE;
     }
+    case WM_NOTIFY:
+        ::SetWindowLongPtrW(dialog, DWLP_MSGRESULT, ListNotice(dialog, *reinterpret_cast<const NMHDR*>(lParam)));
+        return TRUE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         for (int m = 0; m < kSummaryModes; ++m)
@@ -489,13 +914,18 @@ INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
                 ShowMode(dialog, m);
                 return TRUE;
             }
-        if (id == kIdHistoryExport) {
-            Export(dialog);
+        switch (id) {
+        case kIdHistoryPeriod:
+            if (HIWORD(wParam) == CBN_SELCHANGE)
+                ShowMeasures(dialog);
             return TRUE;
-        }
-        if (id == IDCANCEL || id == IDOK) {
-            ::EndDialog(dialog, id);
-            return TRUE;
+        case kIdHistoryExcludeSession: Exclude(dialog, true); return TRUE;
+        case kIdHistoryExcludeSeries: Exclude(dialog, false); return TRUE;
+        case kIdHistoryExport: ExportCsv(dialog); return TRUE;
+        case kIdHistoryBids: ExportBids(dialog); return TRUE;
+        case IDCANCEL:
+        case IDOK: ::EndDialog(dialog, id); return TRUE;
+        default: break;
         }
         break;
     }
@@ -514,6 +944,8 @@ void ShowHistoryWindow(HWND owner, const WindowRequest& request, const std::stri
     if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
         return;
     static const ATOM registered = [] {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES};
+        ::InitCommonControlsEx(&controls);
         WNDCLASSW chartClass{};
         chartClass.style = CS_HREDRAW | CS_VREDRAW;
         chartClass.lpfnWndProc = &ChartProcedure;
@@ -524,20 +956,11 @@ void ShowHistoryWindow(HWND owner, const WindowRequest& request, const std::stri
     }();
     (void)registered;
     {
-        Window w;
-        w.request = request;
-        w.databasePath = databasePath;
-        Problem problem;
-        if (const auto log = SqliteHistory::OpenForReading(databasePath, &problem))
-            w.readable = log->ReadSummary(NowMillis(), &w.summary);
-        else
-            w.readable = problem == Problem::Other;  // never written: an empty history
-        w.mode = request.mode == 'p' ? 3 : std::clamp(request.mode - 'a', 0, 2);
+        Window w(request, databasePath);
+        w.read.Read();
+        w.mode = window::FirstMode(request);
         w.chart.request = request;
-        std::error_code ignored;
-        const std::filesystem::path folder =
-            std::filesystem::absolute(std::filesystem::path(Wide(databasePath)), ignored).parent_path();
-        w.chart.folder = Narrow(folder.wstring().c_str());
+        w.chart.folder = w.read.Folder();
         ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIdHistoryDialog), owner, &WindowProcedure,
                           reinterpret_cast<LPARAM>(&w));
     }

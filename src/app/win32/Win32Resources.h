@@ -37,3 +37,18 @@ constexpr int kIdValidator[3] = {1002, 1012, 1013};
 #define kIdHistoryExport 1105
 #define kIdHistoryStatus 1106
 #define kIdHistoryModePvt 1116
+#define kIdHistoryPages 1107
+#define kIdHistoryPeriod 1108
+#define kIdHistoryMeasures 1109
+#define kIdHistoryComparison 1110
+#define kIdHistorySessions 1111
+#define kIdHistoryAnswers 1112
+#define kIdHistoryExcludeSession 1113
+#define kIdHistoryExcludeSeries 1114
+#define kIdHistoryBids 1115
+#define kIdHistoryPeriodLabel 1117
+#define kIdHistoryAnswersLabel 1118
+// The participant's label, asked before the first BIDS export.
+#define kIdParticipantDialog 137
+#define kIdParticipantAsk 1120
+#define kIdParticipantLabel 1121

@@ -910,6 +910,21 @@ int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::
     return rows;
 }
 
+namespace {
+
+// Paths are UTF-8 in the program, whatever the system's own narrow encoding.
+std::filesystem::path Utf8Path(const std::string& name)
+{
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+std::string Utf8(const std::filesystem::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+}  // namespace
+
 int ExportBids(const std::string& databasePath, const std::string& folderPath, std::string label,
                const std::string& version, std::string* error)
 {
@@ -919,7 +934,7 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
         return -1;
     }
     std::error_code code;
-    fs::path folder = fs::absolute(folderPath, code).lexically_normal();
+    fs::path folder = fs::absolute(Utf8Path(folderPath), code).lexically_normal();
     if (folder.filename().empty())  // "out/"
         folder = folder.parent_path();
     if (fs::exists(fs::symlink_status(folder, code)) && !(fs::is_directory(folder, code) && fs::is_empty(folder, code))) {
@@ -947,16 +962,16 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
         return -1;
     }
     // Written beside it and put in its place when whole.
-    const fs::path partial = folder.parent_path() / ("." + folder.filename().string() + ".partial");
+    const fs::path partial = folder.parent_path() / Utf8Path("." + Utf8(folder.filename()) + ".partial");
     fs::remove_all(partial, code);
     for (const bids::File& file : bids::Dataset(answers, label, version)) {
-        const fs::path path = partial / file.path;
+        const fs::path path = partial / Utf8Path(file.path);
         fs::create_directories(path.parent_path(), code);
         std::ofstream out(path, std::ios::binary);
         out << file.text;
         out.close();
         if (code || !out) {
-            *error = "cannot write " + (folder / file.path).string() + (code ? ": " + code.message() : "");
+            *error = "cannot write " + Utf8(folder / Utf8Path(file.path)) + (code ? ": " + code.message() : "");
             fs::remove_all(partial, code);
             return -1;
         }
