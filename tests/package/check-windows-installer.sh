@@ -51,6 +51,8 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
 [ "$shown" != 4 ] || fail "started from the Start menu, the window did not close when asked to"
 [ -f "$appdata/kbr_dorin/kbr_dorin.ini" ] || fail "started from the Start menu and closed, no records in %APPDATA%\\kbr_dorin"
 [ ! -e "$installed/kbr_dorin.ini" ] || fail "records written into the program's folder"
+[ -f "$appdata/kbr_dorin/kbr_dorin.db" ] || fail "started from the Start menu, no history beside the records"
+[ ! -e "$installed/kbr_dorin.db" ] || fail "the history written into the program's folder"
 
 wine "$installed/uninstall.exe" /S
 wineserver -w
@@ -58,4 +60,5 @@ for _ in $(seq 50); do [ -e "$installed/kbr_dorin.exe" ] || break; sleep 0.2; do
 [ ! -e "$installed/kbr_dorin.exe" ] || fail "the program was not removed"
 [ ! -e "$start_menu/kbr_dorin.lnk" ] || fail "the shortcut was not removed"
 [ -f "$appdata/kbr_dorin/kbr_dorin.ini" ] || fail "the user's records were removed"
-echo "installer: installed for all users, records in %APPDATA%\\kbr_dorin when started from the Start menu, uninstalled; records kept"
+[ -f "$appdata/kbr_dorin/kbr_dorin.db" ] || fail "the user's history was removed"
+echo "installer: installed for all users, records and history in %APPDATA%\\kbr_dorin when started from the Start menu, uninstalled; records and history kept"
