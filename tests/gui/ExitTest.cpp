@@ -1516,7 +1516,7 @@ TEST_F(WindowsProgramTest, ScreenReadersAreToldThePageAndEachVerdict)
 TEST_F(WindowsProgramTest, At144DpiEveryPartScalesAlike)
 {
     struct Seen {
-        int viewWidth = 0, bars = 0, square = 0;
+        int viewWidth = 0, bars = 0, square = 0, historyWidth = 0;
     };
     const auto look = [&](const char* what) {
         Seen seen;
@@ -1530,6 +1530,19 @@ TEST_F(WindowsProgramTest, At144DpiEveryPartScalesAlike)
         seen.bars = view->y - w->y;  // the menu and the toolbar
         EXPECT_TRUE(ChooseModeA(*view)) << what << ": mode A's square" << ScreenSavedTo("windows-dpi-square.png");
         seen.square = PixelsOfColour(display, view->x, view->y, view->width, view->height, 0x000000);
+        // The History window: its chart 640 pixels of 96 dpi wide.
+        PressKeysymWith(XK_Alt_L, XK_m);
+        WaitUntil([] { return false; }, 500);
+        PressKeysym(XK_h);
+        std::optional<ProgramWindow> history;
+        EXPECT_TRUE(WaitUntil([&] { return (history = FindWindowTitled(display, "History")).has_value(); }, 15000))
+            << what << ": the History window" << ScreenSavedTo("windows-dpi-history.png");
+        if (history) {
+            WaitUntil([] { return false; }, 500);
+            seen.historyWidth = FindWindowTitled(display, "History")->width;
+            PressKeysym(XK_Escape);
+            WaitUntil([&] { return !FindWindowTitled(display, "History"); }, 10000);
+        }
         EXPECT_TRUE(Close()) << what;
         return seen;
     };
@@ -1539,13 +1552,17 @@ TEST_F(WindowsProgramTest, At144DpiEveryPartScalesAlike)
                                " /d 144 /f >/dev/null 2>&1 && WINEPREFIX=" + prefix.string() + " wineserver -w";
     ASSERT_EQ(std::system(setDpi.c_str()), 0);
     const Seen at144 = look("at 144 dpi");
-    std::printf("view %d -> %d px wide, menu and toolbar %d -> %d px high, square %d -> %d black pixels\n",
-                at96.viewWidth, at144.viewWidth, at96.bars, at144.bars, at96.square, at144.square);
+    std::printf("view %d -> %d px wide, menu and toolbar %d -> %d px high, square %d -> %d black pixels, History "
+                "window %d -> %d px wide\n",
+                at96.viewWidth, at144.viewWidth, at96.bars, at144.bars, at96.square, at144.square, at96.historyWidth,
+                at144.historyWidth);
     ASSERT_GT(at96.viewWidth, 0);
     ASSERT_GT(at96.bars, 0);
     EXPECT_NEAR(static_cast<double>(at144.viewWidth) / at96.viewWidth, 1.5, 0.05) << "the page";
     EXPECT_NEAR(static_cast<double>(at144.bars) / at96.bars, 1.5, 0.2) << "the menu and the toolbar";
     EXPECT_NEAR(static_cast<double>(at144.square) / std::max(1, at96.square), 2.25, 0.3) << "the square's area";
+    EXPECT_NEAR(static_cast<double>(at144.historyWidth) / std::max(1, at96.historyWidth), 1.5, 0.05)
+        << "the History window";
 }
 
 // A save that fails when the window is closed (the records file made read-only

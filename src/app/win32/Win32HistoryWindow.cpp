@@ -58,6 +58,7 @@ struct Chart {
     int mode = 0;
     int selected = -1;
     chart::Picture picture;
+    double scale = 1.0;    // of its latest paint
     HFONT font = nullptr;  // the window's
 };
 
@@ -87,12 +88,23 @@ void Select(HWND hwnd, int series)
     Describe(hwnd);
 }
 
-// The chart's fonts as GDI+ draws them, and how it measures texts with them.
+// The window's scale: its pixels per pixel of 96 dpi. The chart is laid out in
+// the latter, and drawn scaled.
+double ScaleOf(HWND hwnd)
+{
+    const UINT dpi = ::GetDpiForWindow(hwnd);
+    return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+// The chart's fonts as GDI+ draws them (at the scale of 96 dpi, as the chart is
+// laid out), and how it measures texts with them.
 struct Fonts {
-    Fonts(HDC dc, HFONT font)
+    Fonts(HDC dc, HFONT font, double scale)
     {
         LOGFONTW logical{};
         ::GetObjectW(font ? font : ::GetStockObject(DEFAULT_GUI_FONT), sizeof logical, &logical);
+        logical.lfHeight = static_cast<LONG>(std::lround(logical.lfHeight / scale));
+        logical.lfWidth = static_cast<LONG>(std::lround(logical.lfWidth / scale));
         regular = std::make_unique<Gdiplus::Font>(dc, &logical);
         logical.lfWeight = FW_BOLD;
         bold = std::make_unique<Gdiplus::Font>(dc, &logical);
@@ -121,6 +133,7 @@ void Paint(HWND hwnd, HDC target)
     const int width = client.right, height = client.bottom;
     if (width <= 0 || height <= 0)
         return;
+    c.scale = ScaleOf(hwnd);
     // Drawn aside and shown at once: no flicker while it is drawn.
     HDC dc = ::CreateCompatibleDC(target);
     HBITMAP bitmap = ::CreateCompatibleBitmap(target, width, height);
@@ -134,9 +147,10 @@ void Paint(HWND hwnd, HDC target)
         const bool dark = fore.r + fore.g + fore.b > back.r + back.g + back.b;
         const auto colour = [&](chart::Ink ink) { return Colour(chart::InkColour(ink, back, fore, dark)); };
         g.Clear(Colour(back));
-        const Fonts fonts(dc, c.font);
-        c.picture = chart::Compose(c.summary, c.mode, c.request, c.folder, width, height, fonts.MeasureWith(g),
-                                   c.selected);
+        g.ScaleTransform(static_cast<Gdiplus::REAL>(c.scale), static_cast<Gdiplus::REAL>(c.scale));
+        const Fonts fonts(dc, c.font, c.scale);
+        c.picture = chart::Compose(c.summary, c.mode, c.request, c.folder, width / c.scale, height / c.scale,
+                                   fonts.MeasureWith(g), c.selected);
         const chart::Picture& p = c.picture;
         for (const auto& s : p.segments) {
             Gdiplus::Pen pen(colour(s.ink), static_cast<Gdiplus::REAL>(s.width));
@@ -177,7 +191,8 @@ void Paint(HWND hwnd, HDC target)
         if (::GetFocus() == hwnd) {
             Gdiplus::Pen pen(colour(chart::Ink::Focus), 1);
             pen.SetDashStyle(Gdiplus::DashStyleDot);
-            g.DrawRectangle(&pen, Gdiplus::RectF(1, 1, width - 3, height - 3));
+            g.DrawRectangle(&pen, Gdiplus::RectF(1, 1, static_cast<Gdiplus::REAL>(width / c.scale - 3),
+                                                 static_cast<Gdiplus::REAL>(height / c.scale - 3)));
         }
     }
     ::BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
@@ -236,7 +251,7 @@ LRESULT CALLBACK ChartProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_MOUSEMOVE: {
         if (!c)
             break;
-        const double x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+        const double x = static_cast<short>(LOWORD(lParam)) / c->scale, y = static_cast<short>(HIWORD(lParam)) / c->scale;
         const chart::Box& box = c->picture.averagesBox;
         constexpr double kReach = 8;  // a dot on the chart's edge is picked from just outside it too
         if (y >= box.y - kReach && y <= box.y + box.h + kReach && !c->picture.averagePoints.empty())
@@ -834,16 +849,15 @@ void Open(HWND dialog, Window& w)
 void PlaceFirst(HWND dialog, Window& w)
 {
     HWND chart = ::GetDlgItem(dialog, kIdHistoryChart);
-    const UINT dpi = ::GetDpiForWindow(dialog);
-    const double scale = dpi > 0 ? dpi / 96.0 : 1.0;
+    const double scale = ScaleOf(dialog);
     SIZE least{};
     {
         HDC dc = ::GetDC(chart);
-        const Fonts fonts(dc, w.chart.font);
+        const Fonts fonts(dc, w.chart.font, scale);
         Gdiplus::Graphics g(dc);
         const chart::Picture p =
             chart::Compose(w.chart.summary, w.mode, w.chart.request, w.chart.folder, 400, 400, fonts.MeasureWith(g));
-        least = {static_cast<LONG>(std::ceil(p.minimum.w)), static_cast<LONG>(std::ceil(p.minimum.h))};
+        least = {static_cast<LONG>(std::ceil(p.minimum.w * scale)), static_cast<LONG>(std::ceil(p.minimum.h * scale))};
         ::ReleaseDC(chart, dc);
     }
     Layout(dialog);
