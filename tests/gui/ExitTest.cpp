@@ -1348,6 +1348,7 @@ TEST_F(WindowsProgramTest, PlaysASeriesKeepsTheRecordsAndOpensItsDialogs)
 // the menu draws its chart, and the command line's export holds its answers.
 TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
 {
+    bool excluded = false;  // the session, on the Sessions page
     StartExe({}, true);
     std::optional<ProgramWindow> view;
     ASSERT_TRUE(WaitForPage(view, 90000)) << "the window" << Read(dir / "wine.log") << ScreenSavedTo("windows-start.png");
@@ -1408,6 +1409,18 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
         EXPECT_EQ(reactions, 10) << sessions.told;
         if (const char* folder = std::getenv("KBR_SCREENSHOT_DIR"))
             ScreenSavedTo(std::string(folder) + "/windows-history-sessions.png");
+        // The session excluded with its button's access key: marked in its row (and
+        // in the export below).
+        PressKeysymWith(XK_Alt_L, XK_i);
+        WaitUntil([] { return false; }, 500);
+        const DialogSeen marked = SeeDialog("History");
+        const std::size_t at = marked.told.find("row 1111 ");
+        ASSERT_NE(at, std::string::npos) << marked.told;
+        std::string line = marked.told.substr(at, marked.told.find('\n', at) - at);
+        if (!line.empty() && line.back() == '\r')  // the probe's lines end as Windows's do
+            line.pop_back();
+        EXPECT_TRUE(line.size() > 9 && line.compare(line.size() - 9, 9, "| session") == 0) << line;
+        excluded = true;
     }
     PressKeysym(XK_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !FindWindowTitled(display, "History"); }, 10000)) << "closed with Esc";
@@ -1428,6 +1441,7 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
         EXPECT_EQ(row.answer.verdict, history::Verdict::Reaction);
         EXPECT_GT(row.answer.rawMs, 150);
         EXPECT_NE(row.series, 0) << "each answer with the series it ended in";
+        EXPECT_EQ(row.excluded, excluded);
         EXPECT_EQ(row.session.desktop.rfind("Wine ", 0), 0u) << row.session.desktop;
     }
 }
