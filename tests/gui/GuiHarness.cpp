@@ -8,6 +8,12 @@
 
 #include "ScreenPixel.h"
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+// From gdk/gdkx.h, which brings Xlib's names in.
+extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
+#endif
+
 void Pump()
 {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
@@ -53,6 +59,14 @@ void GuiTest::SetUp()
     frame->ViewWindow().SetPaintProbe(&probe);
     frame->Show();
     frame->Raise();
+#ifdef __WXGTK__
+    // The keyboard to the new window, wherever the pointer is and whatever an
+    // earlier test left the keyboard to (a window manager that ran and ended).
+    Pump();
+    if (GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
+        window && std::string(G_OBJECT_TYPE_NAME(window)) == "GdkX11Window")
+        GiveKeysTo(gdk_x11_window_get_xid(window));
+#endif
     frame->ViewWindow().SetFocus();
     ASSERT_TRUE(WaitFor([&] { return probe.paints >= 2 && !probe.texts.empty(); })) << "no index page";
     // Input goes to the view only once it has the focus.

@@ -95,3 +95,12 @@ void LockKeyboardGroup(int group)
         XFlush(d);
     }
 }
+
+void GiveKeysTo(unsigned long xid)
+{
+    Display* d = InputDisplay();
+    if (!d)
+        return;
+    XSetInputFocus(d, xid, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+}

@@ -16,3 +16,6 @@ bool SetKeysym(unsigned long keysym, bool down);
 bool PressKeysymWith(unsigned long modifier, unsigned long keysym);
 // Makes group (0 the first) of the keyboard layout the active one.
 void LockKeyboardGroup(int group);
+// Gives the keyboard to the X window xid, as a window manager gives it to the window
+// it activates (the program's toolkit only raises its window).
+void GiveKeysTo(unsigned long xid);
