@@ -1390,9 +1390,23 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
         EXPECT_LE(std::abs(charts.offsetX), 2) << charts.told;
         EXPECT_TRUE(window->y >= 0 && window->y + window->height <= 768) << charts.told;
         EXPECT_NE(charts.told.find(" text Mode A. Series: 1, from "), std::string::npos) << charts.told;
-        // The Sessions page (Tab to the pages' names, then the arrow twice): the
+        // The chart takes the keyboard (Tab past the pages' names) and picks the
+        // latest series with End: its time and average come first in its name.
+        for (int tab = 0; tab < 2; ++tab) {
+            PressKeysym(XK_Tab);
+            WaitUntil([] { return false; }, 300);
+        }
+        PressKeysym(XK_End);
+        WaitUntil([] { return false; }, 300);
+        const DialogSeen picked = SeeDialog("History");
+        const std::size_t named = picked.told.find("chart ");
+        ASSERT_NE(named, std::string::npos) << picked.told;
+        const std::string name = picked.told.substr(named, picked.told.find('\n', named) - named);
+        EXPECT_NE(name.find(" ms. Mode A. Series: 1, from "), std::string::npos) << name;
+        EXPECT_EQ(name.find(" text Mode A."), std::string::npos) << "no series picked: " << name;
+        // The Sessions page (back to the pages' names, then the arrow twice): the
         // session, and its ten answers as the series judged them.
-        PressKeysym(XK_Tab);
+        PressKeysymWith(XK_Shift_L, XK_Tab);
         WaitUntil([] { return false; }, 300);
         for (int page = 0; page < 2; ++page) {
             PressKeysym(XK_Right);
