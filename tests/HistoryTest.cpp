@@ -894,6 +894,32 @@ TEST(History, ABidsExportWritesOnlyANewOrEmptyFolder)
               0) << "nothing half-written left behind";
 }
 
+// Both exports go to the names a user gives in any of the program's languages
+// (UTF-8 in the program, whatever the system's own encoding of names).
+TEST(History, ExportsGoWhereANameInAnyLanguageSays)
+{
+    {
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        Answer a;
+        a.shownMs = a.rawMs = 250;
+        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+    }
+    const std::string folder = "Žydrūnė istorija", csv = folder + "/atsakymai ąčę.csv", bids = folder + "/BIDS šiandien";
+    const auto path = [](const std::string& name) { return std::filesystem::path(std::u8string(name.begin(), name.end())); };
+    std::filesystem::create_directory(path(folder));
+    std::string error;
+    EXPECT_EQ(ExportCsv(kDatabaseName, csv, &error), 1) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path(csv)));
+    EXPECT_EQ(ExportBids(kDatabaseName, bids, "01", "2.8.0", &error), 1) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path(bids + "/dataset_description.json")));
+    std::vector<std::filesystem::path> there;
+    for (const auto& entry : std::filesystem::directory_iterator(path(folder)))
+        there.push_back(entry.path().filename());
+    EXPECT_EQ(there.size(), 2u) << "nothing under another name";
+}
+
 // A series knows its session and an answer its series, also in a history kept
 // before they did; an excluded session or series is kept, read back with its mark,
 // and left out of the counts and the charts until the mark is taken away.
