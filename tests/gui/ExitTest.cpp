@@ -1458,6 +1458,23 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
         EXPECT_EQ(row.excluded, excluded);
         EXPECT_EQ(row.session.desktop.rfind("Wine ", 0), 0u) << row.session.desktop;
     }
+    // The other two exports, as on Linux: the measures of the session and its
+    // series, and the BIDS dataset.
+    const auto run = [&](std::vector<const char*> arguments) {
+        std::vector<const char*> argv = {"/usr/bin/wine", exe.c_str()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        argv.push_back(nullptr);
+        return EndedCleanly(Reap(Spawn(dir, display, argv, {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"},
+                                       Limits{false, (dir / "export.log").string()}),
+                                 60000));
+    };
+    EXPECT_TRUE(run({"--export-measures", "measures.csv"})) << Read(dir / "export.log");
+    const std::string measures = Read(dir / "measures.csv");
+    EXPECT_EQ(std::count(measures.begin(), measures.end(), '\n'), 3) << "its header, the session, the series:\n"
+                                                                      << measures;
+    EXPECT_TRUE(run({"--export-bids", "dataset", "--participant", "w1"})) << Read(dir / "export.log");
+    EXPECT_TRUE(fs::exists(dir / "dataset" / "sub-w1" / "beh" / "sub-w1_task-simple_run-1_beh.tsv"))
+        << Read(dir / "export.log");
 }
 
 // What a Windows screen reader finds, read from outside by another program under

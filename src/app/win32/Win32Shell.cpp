@@ -15,10 +15,12 @@
 #include "validation/ValidationLogic.h"
 #include "app/win32/Win32HistoryWindow.h"
 #include "history/CsvLog.h"
+#include "history/measures/MeasuresTable.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "platform/DesktopName.h"
 #include "pvt/Pvt.h"
 #include "resources/ToolbarStrip.h"
+#include "resources/Version.h"
 #include "view/commands/CommandTable.h"
 #include "view/records/RecordsFile.h"
 
@@ -506,22 +508,46 @@ void Tell(DWORD which, const std::string& text)
         ::CloseHandle(out);
 }
 
-// kbr_dorin.exe --export-history FILE.csv: every answer of the history the program
-// keeps (in %APPDATA%\kbr_dorin, or where it was started when its records are
-// there) to FILE, a name from where it was started. 0 when written, 1 when not.
-int ExportHistory(const std::string& csvName)
+// The exports from a command prompt, as on Linux: kbr_dorin.exe --export-history
+// FILE.csv (every answer), --export-measures FILE.csv (the measures of every session
+// and series), --export-bids FOLDER [--participant LABEL]. They read the history
+// where the program keeps it (in %APPDATA%\kbr_dorin, or where it was started when
+// its records are there) and write to a name from where it was started. 0 when
+// written, 1 when not, 2 for a command line they do not take.
+int ExportFromCommandLine(const std::vector<std::string>& words)
 {
+    const std::string& what = words[1];
+    const bool bids = what == "--export-bids";
+    const bool taken = words.size() == 3 || (bids && words.size() == 5 && words[3] == "--participant");
+    if (!taken || words[2].empty()) {
+        Tell(STD_ERROR_HANDLE, "kbr_dorin: " + what + (bids ? " needs the name of the folder to write (kbr_dorin.exe "
+                                                              "--export-bids FOLDER [--participant LABEL])\n"
+                                                            : " needs the name of the file to write (kbr_dorin.exe " +
+                                                                  what + " FILE.csv)\n"));
+        return 2;
+    }
     std::error_code ignored;
-    const std::filesystem::path csv = std::filesystem::absolute(std::filesystem::path(Wide(csvName)), ignored);
-    const std::string csvPath = Narrow(csv.wstring().c_str());
+    const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(Wide(words[2])), ignored);
+    const std::string path = Narrow(target.wstring().c_str());
     EnterDataFolder();
     std::string error;
-    const int rows = history::ExportCsv(history::kDatabaseName, csvPath, &error);
+    int rows = -1;
+    std::string said;
+    if (what == "--export-history") {
+        rows = history::ExportCsv(history::kDatabaseName, path, &error);
+        said = std::to_string(rows) + " answers written to " + path;
+    } else if (what == "--export-measures") {
+        rows = history::measures::ExportMeasures(history::kDatabaseName, path, &error);
+        said = "the measures of " + std::to_string(rows) + " sessions and series written to " + path;
+    } else {
+        rows = history::ExportBids(history::kDatabaseName, path, words.size() == 5 ? words[4] : "", KBR_VERSION, &error);
+        said = std::to_string(rows) + " answers written to the BIDS dataset " + path;
+    }
     if (rows < 0) {
         Tell(STD_ERROR_HANDLE, "kbr_dorin: " + error + "\n");
         return 1;
     }
-    Tell(STD_OUTPUT_HANDLE, "kbr_dorin: " + std::to_string(rows) + " answers written to " + csvPath + "\n");
+    Tell(STD_OUTPUT_HANDLE, "kbr_dorin: " + said + "\n");
     return 0;
 }
 
@@ -536,13 +562,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     Win32Sound sound;
     SystemVolumeNumber volume;
     const std::vector<std::string> words = CommandLineWords();
-    if (words.size() >= 2 && words[1] == "--export-history") {
-        if (words.size() == 3 && !words[2].empty())
-            return ExportHistory(words[2]);
-        Tell(STD_ERROR_HANDLE, "kbr_dorin: --export-history needs the name of the file to write "
-                               "(kbr_dorin.exe --export-history FILE.csv)\n");
-        return 2;
-    }
+    if (words.size() >= 2 &&
+        (words[1] == "--export-history" || words[1] == "--export-measures" || words[1] == "--export-bids"))
+        return ExportFromCommandLine(words);
     // The answers are kept in the history beside the records. A timing benchmark
     // has them appended as CSV rows to the file KBR_DORIN_ANSWERS_CSV names (from
     // where it was started) instead, and leaves the user's history alone.
