@@ -68,11 +68,17 @@ chart::Measure MeasureWith(wxGraphicsContext& gc, const wxFont& font, const wxFo
 
 // The work area (the screen less the desktop's panels) of the screen window is on.
 #ifdef __WXGTK__
-// A window just shown, brought within area (a wxRect) when it is larger.
+// A window just shown, brought within area (a wxRect) when it is larger, and kept
+// from growing past it afterwards (the file chooser may take the size it remembers
+// after it is shown).
 void FitIntoArea(GtkWidget* widget, gpointer data)
 {
     const wxRect& area = *static_cast<wxRect*>(data);
     constexpr int kMargin = 64;  // room for the frame and its shadow
+    GdkGeometry largest{};
+    largest.max_width = area.width - kMargin;
+    largest.max_height = area.height - kMargin;
+    gtk_window_set_geometry_hints(GTK_WINDOW(widget), nullptr, &largest, GDK_HINT_MAX_SIZE);
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
     if (width <= area.width - kMargin && height <= area.height - kMargin)
