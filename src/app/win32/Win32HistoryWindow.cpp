@@ -468,6 +468,23 @@ void PickRow(HWND list, int row)
     }
 }
 
+// Lists items in list, a row of cells (UTF-8) each, none of them picked; each
+// column as wide as chars[c] characters at least.
+template <class Item, class CellsOf>
+void List(HWND list, Rows& rows, const std::vector<Item>& items, CellsOf cellsOf, std::initializer_list<int> chars)
+{
+    rows.cells.clear();
+    for (const Item& item : items) {
+        std::vector<std::wstring> row;
+        for (const std::string& cell : cellsOf(item))
+            row.push_back(Wide(cell));
+        rows.cells.push_back(std::move(row));
+    }
+    PickRow(list, -1);
+    rows.Show(list);
+    FitColumns(list, rows, chars);
+}
+
 void Say(HWND dialog, const std::string& text)
 {
     ::SetDlgItemTextW(dialog, kIdHistoryStatus, Wide(text).c_str());
@@ -487,30 +504,30 @@ void ShowMeasures(HWND dialog)
     ::SetDlgItemTextW(dialog, kIdHistoryComparison, Wide(table.comparison).c_str());
 }
 
-// The marks' buttons, by what is picked: "Exclude" or "Include" the picked session
-// and series.
+// A mark's button: offered when something is picked, and saying whether it
+// includes what is excluded or excludes it.
+void ShowMark(HWND dialog, int id, bool picked, bool excluded, const LangText& include, const LangText& exclude)
+{
+    ::EnableWindow(::GetDlgItem(dialog, id), picked);
+    ::SetDlgItemTextW(dialog, id, Text(RequestOf(dialog), picked && excluded ? include : exclude).c_str());
+}
+
+// The marks' buttons, by the session and the answer's series picked.
 void ShowMarks(HWND dialog)
 {
-    Window& w = *WindowOf(dialog);
-    const WindowRequest& request = RequestOf(dialog);
+    const Window& w = *WindowOf(dialog);
     const int session = Picked(dialog, kIdHistorySessions);
     const bool hasSession = session >= 0 && session < static_cast<int>(w.sessionRows.size()) &&
                             w.sessionRows[static_cast<std::size_t>(session)].session > 0;
-    ::EnableWindow(::GetDlgItem(dialog, kIdHistoryExcludeSession), hasSession);
-    ::SetDlgItemTextW(dialog, kIdHistoryExcludeSession,
-                      Text(request, hasSession && w.sessionRows[static_cast<std::size_t>(session)].excluded
-                                        ? text::kIncludeSession
-                                        : text::kExcludeSession)
-                          .c_str());
+    ShowMark(dialog, kIdHistoryExcludeSession, hasSession,
+             hasSession && w.sessionRows[static_cast<std::size_t>(session)].excluded, text::kIncludeSession,
+             text::kExcludeSession);
     const int answer = Picked(dialog, kIdHistoryAnswers);
     const bool hasSeries = answer >= 0 && answer < static_cast<int>(w.answerRows.size()) &&
                            w.answerRows[static_cast<std::size_t>(answer)].series > 0;
-    ::EnableWindow(::GetDlgItem(dialog, kIdHistoryExcludeSeries), hasSeries);
-    ::SetDlgItemTextW(dialog, kIdHistoryExcludeSeries,
-                      Text(request, hasSeries && w.answerRows[static_cast<std::size_t>(answer)].seriesExcluded
-                                        ? text::kIncludeSeries
-                                        : text::kExcludeSeries)
-                          .c_str());
+    ShowMark(dialog, kIdHistoryExcludeSeries, hasSeries,
+             hasSeries && w.answerRows[static_cast<std::size_t>(answer)].seriesExcluded, text::kIncludeSeries,
+             text::kExcludeSeries);
 }
 
 void ShowAnswers(HWND dialog)
@@ -526,17 +543,10 @@ void ShowAnswers(HWND dialog)
     w.answerRows.clear();
     if (picked >= 0 && picked < static_cast<int>(w.sessionRows.size()))
         w.answerRows = w.read.Answers(w.sessionRows[static_cast<std::size_t>(picked)]);
-    w.answers.cells.clear();
-    for (const StoredAnswer& a : w.answerRows) {
-        std::vector<std::wstring> row;
-        for (const std::string& cell : sessions::AnswerCells(a, RequestOf(dialog).language))
-            row.push_back(Wide(cell));
-        w.answers.cells.push_back(std::move(row));
-    }
     HWND list = ::GetDlgItem(dialog, kIdHistoryAnswers);
-    PickRow(list, -1);
-    w.answers.Show(list);
-    FitColumns(list, w.answers, {9, 8, 16, 7, 9, 6, 10});
+    const char language = RequestOf(dialog).language;
+    List(list, w.answers, w.answerRows, [language](const StoredAnswer& a) { return sessions::AnswerCells(a, language); },
+         {9, 8, 16, 7, 9, 6, 10});
     // The answer picked before stays picked where it is still listed (the same
     // session read again: its row holds an answer of the same series).
     if (answerPicked >= 0 && answerPicked < static_cast<int>(w.answerRows.size()) && pickedSeries > 0 &&
@@ -555,17 +565,10 @@ void ShowSessions(HWND dialog)
                                                                         : -2;
     w.listing = true;  // the lists are changed here, not by the user
     w.sessionRows = w.read.Sessions(w.mode);
-    w.sessions.cells.clear();
-    for (const sessions::SessionRow& r : w.sessionRows) {
-        std::vector<std::wstring> row;
-        for (const std::string& cell : sessions::Cells(r, RequestOf(dialog).language))
-            row.push_back(Wide(cell));
-        w.sessions.cells.push_back(std::move(row));
-    }
     HWND list = ::GetDlgItem(dialog, kIdHistorySessions);
-    PickRow(list, -1);
-    w.sessions.Show(list);
-    FitColumns(list, w.sessions, {18, 6, 6, 8, 6, 7, 10});
+    const char language = RequestOf(dialog).language;
+    List(list, w.sessions, w.sessionRows, [language](const sessions::SessionRow& r) { return sessions::Cells(r, language); },
+         {18, 6, 6, 8, 6, 7, 10});
     int again = -1;
     for (std::size_t i = 0; i < w.sessionRows.size(); ++i)
         if (w.sessionRows[i].session == pickedSession)
