@@ -1477,10 +1477,6 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
         << Read(dir / "export.log");
 }
 
-// What a Windows screen reader finds, read from outside by another program under
-// the same Wine (KBR_WINDOWS_READER, which make test gives): the view's client object
-// is described by the page's text and named by what each paint changed, the
-// verdict after an answer among them.
 // The PVT on Windows, started from the command line: the counter answered through
 // the X server, each trial in the answers' rows.
 TEST_F(WindowsProgramTest, AShortPvtBIsPlayedAndItsTrialsKept)
@@ -1524,6 +1520,10 @@ TEST_F(WindowsProgramTest, AShortPvtBIsPlayedAndItsTrialsKept)
     EXPECT_GE(answered, kResponses) << "each counter answered 150 ms after it was seen:\n" << Read(dir / "answers.csv");
 }
 
+// What a Windows screen reader finds, read from outside by another program under
+// the same Wine (KBR_WINDOWS_READER, which make test gives): the view's client object
+// is described by the page's text and named by what each paint changed, the
+// verdict after an answer among them.
 TEST_F(WindowsProgramTest, ScreenReadersAreToldThePageAndEachVerdict)
 {
     const char* reader = ::getenv("KBR_WINDOWS_READER");
