@@ -2,8 +2,11 @@
 // through Microsoft Active Accessibility: the view's client object, asked every
 // 20 ms for its name and description. Prints each new name as "name: ..." and,
 // at the end, the description as "description: ..." (UTF-8, line breaks as " | ").
+// Or a whole window's objects, as a screen reader walks them: a line for each
+// object that is shown, "role: name", indented by its depth.
 //
-//   read_msaa SECONDS     reads for that long (the program must be running)
+//   read_msaa SECONDS          reads for that long (the program must be running)
+//   read_msaa --window TITLE   walks the top-level window of that title
 #include <windows.h>
 
 #include <oleacc.h>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,72 @@ std::string Utf8(const BSTR text)
     return flat;
 }
 
+std::string RoleOf(IAccessible* object, const VARIANT& child)
+{
+    VARIANT role;
+    ::VariantInit(&role);
+    if (FAILED(object->get_accRole(child, &role)) || role.vt != VT_I4)
+        return "?";
+    wchar_t text[128] = L"";
+    ::GetRoleTextW(static_cast<DWORD>(role.lVal), text, 128);
+    BSTR b = ::SysAllocString(text);
+    std::string out = Utf8(b);
+    ::SysFreeString(b);
+    return out;
+}
+
+// An object and its items ("role: name", indented), and the objects of the
+// windows within it that are shown, in the order of the Tab key.
+void Walk(HWND window, int depth)
+{
+    IAccessible* object = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible),
+                                            reinterpret_cast<void**>(&object))) ||
+        !object)
+        return;
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    object->get_accName(self, &name);
+    std::printf("%*s%s: %s\n", depth * 2, "", RoleOf(object, self).c_str(), Utf8(name).c_str());
+    ::SysFreeString(name);
+    long count = 0;
+    object->get_accChildCount(&count);
+    for (long item = 1; item <= count && item <= 50; ++item) {
+        VARIANT which;
+        which.vt = VT_I4;
+        which.lVal = item;
+        IDispatch* inner = nullptr;
+        if (SUCCEEDED(object->get_accChild(which, &inner)) && inner) {
+            inner->Release();  // a window of its own, walked below
+            continue;
+        }
+        BSTR itemName = nullptr;
+        if (object->get_accName(which, &itemName) == S_OK)
+            std::printf("%*s%s: %s\n", depth * 2 + 2, "", RoleOf(object, which).c_str(), Utf8(itemName).c_str());
+        ::SysFreeString(itemName);
+    }
+    object->Release();
+    for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::IsWindowVisible(child))
+            Walk(child, depth + 1);
+}
+
+int WalkWindow(const char* title)
+{
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, title, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, title, -1, wide.data(), length);
+    const HWND window = ::FindWindowW(nullptr, wide.c_str());
+    if (!window) {
+        std::printf("no window titled %s\n", title);
+        return 1;
+    }
+    Walk(window, 0);
+    return 0;
+}
+
 HWND FindView()
 {
     const HWND frame = ::FindWindowW(L"kbr_dorin_frame", nullptr);
@@ -38,8 +108,10 @@ HWND FindView()
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     ::CoInitialize(nullptr);
+    if (argc > 2 && std::string(argv[1]) == "--window")
+        return WalkWindow(argv[2]);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     const DWORD end = ::GetTickCount() + static_cast<DWORD>(seconds * 1000);
     std::string lastName, description;
     bool found = false;

@@ -1195,6 +1195,38 @@ protected:
         EXPECT_LE(std::abs(seen.offsetY), 2) << title << " not centred on the window:\n" << seen.told;
     }
 
+    // What a screen reader finds in the window so titled, walked from outside by
+    // another program under the same Wine (KBR_WINDOWS_READER, which make test
+    // gives): an object named by each of `names` among the window's objects that
+    // are shown (a name that ends in a space: the start of one).
+    void ExpectNamedForScreenReaders(const char* title, std::initializer_list<const char*> names)
+    {
+        const char* reader = ::getenv("KBR_WINDOWS_READER");
+        if (!reader || !*reader)
+            return;
+        const fs::path out = dir / "objects.txt";
+        Reap(Spawn(dir, display, {"/usr/bin/wine", reader, "--window", title, nullptr},
+                   {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"}, Limits{false, out.string()}),
+             30000);
+        const std::string objects = Read(out);
+        std::vector<std::string> found;  // each object's name
+        std::istringstream lines(objects);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const std::size_t colon = line.find(": ");
+            if (colon != std::string::npos)
+                found.push_back(line.substr(colon + 2));
+        }
+        for (const char* name : names)
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                    [&](const std::string& f) {
+                                        const std::string want = name;
+                                        return want.back() == ' ' ? f.rfind(want, 0) == 0 : f == want;
+                                    }))
+                << title << ": nothing named \"" << name << "\" among its objects:\n" << objects;
+    }
+
     // The user's %APPDATA%\kbr_dorin in the prefix: where the program keeps its
     // records when the folder it starts in holds none.
     fs::path DataFolder() const
@@ -1390,6 +1422,9 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
         EXPECT_LE(std::abs(charts.offsetX), 2) << charts.told;
         EXPECT_TRUE(window->y >= 0 && window->y + window->height <= 768) << charts.told;
         EXPECT_NE(charts.told.find(" text Mode A. Series: 1, from "), std::string::npos) << charts.told;
+        ExpectNamedForScreenReaders("History", {"Mode A", "Mode B", "Mode C", "PVT",
+                                                "Mode A. Series: 1, from ", "Export CSV...",
+                                                "Export BIDS...", "Close"});
         // The chart takes the keyboard (Tab past the pages' names) and picks the
         // latest series with End: its time and average come first in its name.
         for (int tab = 0; tab < 2; ++tab) {
@@ -1413,6 +1448,7 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
             WaitUntil([] { return false; }, 500);
         }
         const DialogSeen sessions = SeeDialog("History");
+        ExpectNamedForScreenReaders("History", {"Answers of the session:", "Exclude session", "Exclude series"});
         int sessionRows = 0, reactions = 0;
         std::istringstream lines(sessions.told);
         for (std::string line; std::getline(lines, line);) {
