@@ -3,7 +3,9 @@
 // 20 ms for its name and description. Prints each new name as "name: ..." and,
 // at the end, the description as "description: ..." (UTF-8, line breaks as " | ").
 // Or a whole window's objects, as a screen reader walks them: a line for each
-// object that is shown, "role: name", indented by its depth.
+// object that is shown, "class role: name", indented by its depth. Wine names a
+// control by its own text only; where that is empty, the name Windows gives it
+// from the label before it (the documented rule) is printed instead.
 //
 //   read_msaa SECONDS          reads for that long (the program must be running)
 //   read_msaa --window TITLE   walks the top-level window of that title
@@ -18,11 +20,8 @@
 
 namespace {
 
-std::string Utf8(const BSTR text)
+std::string Utf8(const wchar_t* text, int length)
 {
-    if (!text)
-        return "";
-    const int length = static_cast<int>(::SysStringLen(text));
     std::string out(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr)),
                     '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
@@ -30,6 +29,16 @@ std::string Utf8(const BSTR text)
     for (char c : out)
         flat += c == '\n' ? std::string(" | ") : std::string(1, c);
     return flat;
+}
+
+std::string Utf8(const BSTR text)
+{
+    return text ? Utf8(text, static_cast<int>(::SysStringLen(text))) : "";
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    return Utf8(text.data(), static_cast<int>(text.size()));
 }
 
 std::string RoleOf(IAccessible* object, const VARIANT& child)
@@ -40,14 +49,39 @@ std::string RoleOf(IAccessible* object, const VARIANT& child)
         return "?";
     wchar_t text[128] = L"";
     ::GetRoleTextW(static_cast<DWORD>(role.lVal), text, 128);
-    BSTR b = ::SysAllocString(text);
-    std::string out = Utf8(b);
-    ::SysFreeString(b);
-    return out;
+    return Utf8(std::wstring(text));
 }
 
-// An object and its items ("role: name", indented), and the objects of the
-// windows within it that are shown, in the order of the Tab key.
+std::string Text(HWND window)
+{
+    wchar_t text[1024] = L"";
+    ::GetWindowTextW(window, text, 1024);
+    std::wstring out;
+    for (const wchar_t* c = text; *c; ++c)
+        if (*c != L'&')
+            out += *c;
+    return Utf8(out);
+}
+
+// The label Windows names a control by when it has no text of its own: the
+// static text before it in the order of the Tab key, looked for back to the
+// first control that starts a group and takes the Tab key.
+std::string LabelOf(HWND window)
+{
+    for (HWND before = ::GetWindow(window, GW_HWNDPREV); before; before = ::GetWindow(before, GW_HWNDPREV)) {
+        wchar_t kind[64] = L"";
+        ::GetClassNameW(before, kind, 64);
+        if (_wcsicmp(kind, L"Static") == 0)
+            return Text(before);
+        const LONG style = ::GetWindowLongW(before, GWL_STYLE);
+        if ((style & (WS_GROUP | WS_TABSTOP)) == (WS_GROUP | WS_TABSTOP))
+            break;
+    }
+    return "";
+}
+
+// An object and its items ("class role: name", indented), and the objects of
+// the windows within it that are shown, in the order of the Tab key.
 void Walk(HWND window, int depth)
 {
     IAccessible* object = nullptr;
@@ -60,8 +94,16 @@ void Walk(HWND window, int depth)
     self.lVal = CHILDID_SELF;
     BSTR name = nullptr;
     object->get_accName(self, &name);
-    std::printf("%*s%s: %s\n", depth * 2, "", RoleOf(object, self).c_str(), Utf8(name).c_str());
+    std::string named = Utf8(name);
     ::SysFreeString(name);
+    wchar_t kind[64] = L"";
+    ::GetClassNameW(window, kind, 64);
+    const bool labelled = _wcsicmp(kind, L"SysListView32") == 0 || _wcsicmp(kind, L"ComboBox") == 0 ||
+                          _wcsicmp(kind, L"Edit") == 0 || _wcsicmp(kind, L"ListBox") == 0;
+    if (named.empty() && labelled)
+        named = LabelOf(window);
+    std::printf("%*s%s %s: %s\n", depth * 2, "", Utf8(std::wstring(kind)).c_str(), RoleOf(object, self).c_str(),
+                named.c_str());
     long count = 0;
     object->get_accChildCount(&count);
     for (long item = 1; item <= count && item <= 50; ++item) {
@@ -75,7 +117,7 @@ void Walk(HWND window, int depth)
         }
         BSTR itemName = nullptr;
         if (object->get_accName(which, &itemName) == S_OK)
-            std::printf("%*s%s: %s\n", depth * 2 + 2, "", RoleOf(object, which).c_str(), Utf8(itemName).c_str());
+            std::printf("%*sitem %s: %s\n", depth * 2 + 2, "", RoleOf(object, which).c_str(), Utf8(itemName).c_str());
         ::SysFreeString(itemName);
     }
     object->Release();

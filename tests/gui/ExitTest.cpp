@@ -1197,9 +1197,14 @@ protected:
 
     // What a screen reader finds in the window so titled, walked from outside by
     // another program under the same Wine (KBR_WINDOWS_READER, which make test
-    // gives): an object named by each of `names` among the window's objects that
-    // are shown (a name that ends in a space: the start of one).
-    void ExpectNamedForScreenReaders(const char* title, std::initializer_list<const char*> names)
+    // gives): for each of `named`, an object of that window class and name among
+    // the window's objects that are shown (a name that ends in a space: the start
+    // of one).
+    struct Named {
+        const char* kind;
+        const char* name;
+    };
+    void ExpectNamedForScreenReaders(const char* title, std::initializer_list<Named> named)
     {
         const char* reader = ::getenv("KBR_WINDOWS_READER");
         if (!reader || !*reader)
@@ -1209,22 +1214,22 @@ protected:
                    {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"}, Limits{false, out.string()}),
              30000);
         const std::string objects = Read(out);
-        std::vector<std::string> found;  // each object's name
+        std::vector<std::pair<std::string, std::string>> found;  // each object's class and name
         std::istringstream lines(objects);
         for (std::string line; std::getline(lines, line);) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            const std::size_t colon = line.find(": ");
-            if (colon != std::string::npos)
-                found.push_back(line.substr(colon + 2));
+            const std::size_t start = line.find_first_not_of(' '), colon = line.find(": ");
+            if (start != std::string::npos && colon != std::string::npos)
+                found.emplace_back(line.substr(start, line.find(' ', start) - start), line.substr(colon + 2));
         }
-        for (const char* name : names)
-            EXPECT_TRUE(std::any_of(found.begin(), found.end(),
-                                    [&](const std::string& f) {
-                                        const std::string want = name;
-                                        return want.back() == ' ' ? f.rfind(want, 0) == 0 : f == want;
-                                    }))
-                << title << ": nothing named \"" << name << "\" among its objects:\n" << objects;
+        for (const Named& want : named) {
+            const std::string name = want.name;
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const auto& object) {
+                return object.first == want.kind &&
+                       (name.back() == ' ' ? object.second.rfind(name, 0) == 0 : object.second == name);
+            })) << title << ": no " << want.kind << " named \"" << name << "\" among its objects:\n" << objects;
+        }
     }
 
     // The user's %APPDATA%\kbr_dorin in the prefix: where the program keeps its
@@ -1422,9 +1427,14 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
         EXPECT_LE(std::abs(charts.offsetX), 2) << charts.told;
         EXPECT_TRUE(window->y >= 0 && window->y + window->height <= 768) << charts.told;
         EXPECT_NE(charts.told.find(" text Mode A. Series: 1, from "), std::string::npos) << charts.told;
-        ExpectNamedForScreenReaders("History", {"Mode A", "Mode B", "Mode C", "PVT",
-                                                "Mode A. Series: 1, from ", "Export CSV...",
-                                                "Export BIDS...", "Close"});
+        ExpectNamedForScreenReaders("History", {{"Button", "Mode A"},
+                                                {"Button", "Mode B"},
+                                                {"Button", "Mode C"},
+                                                {"Button", "PVT"},
+                                                {"kbr_dorin_chart", "Mode A. Series: 1, from "},
+                                                {"Button", "Export CSV..."},
+                                                {"Button", "Export BIDS..."},
+                                                {"Button", "Close"}});
         // The chart takes the keyboard (Tab past the pages' names) and picks the
         // latest series with End: its time and average come first in its name.
         for (int tab = 0; tab < 2; ++tab) {
@@ -1439,16 +1449,23 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
         const std::string name = picked.told.substr(named, picked.told.find('\n', named) - named);
         EXPECT_NE(name.find(" ms. Mode A. Series: 1, from "), std::string::npos) << name;
         EXPECT_EQ(name.find(" text Mode A."), std::string::npos) << "no series picked: " << name;
-        // The Sessions page (back to the pages' names, then the arrow twice): the
-        // session, and its ten answers as the series judged them.
+        // The Sessions page (back to the pages' names, then the arrow twice, past
+        // the Measures page, whose list a screen reader names by the page's name):
+        // the session, and its ten answers as the series judged them.
         PressKeysymWith(XK_Shift_L, XK_Tab);
         WaitUntil([] { return false; }, 300);
         for (int page = 0; page < 2; ++page) {
             PressKeysym(XK_Right);
             WaitUntil([] { return false; }, 500);
+            if (page == 0)
+                ExpectNamedForScreenReaders("History", {{"SysListView32", "Measures:"}});
         }
         const DialogSeen sessions = SeeDialog("History");
-        ExpectNamedForScreenReaders("History", {"Answers of the session:", "Exclude session", "Exclude series"});
+        // Each list named by the label before it.
+        ExpectNamedForScreenReaders("History", {{"SysListView32", "Sessions:"},
+                                                {"SysListView32", "Answers of the session:"},
+                                                {"Button", "Exclude session"},
+                                                {"Button", "Exclude series"}});
         int sessionRows = 0, reactions = 0;
         std::istringstream lines(sessions.told);
         for (std::string line; std::getline(lines, line);) {

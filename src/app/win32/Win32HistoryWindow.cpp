@@ -835,6 +835,8 @@ void Open(HWND dialog, Window& w)
     AddColumns(::GetDlgItem(dialog, kIdHistorySessions), request, sessions::text::kSessionColumns, 7);
     AddColumns(::GetDlgItem(dialog, kIdHistoryAnswers), request, sessions::text::kAnswerColumns, 7);
     ::SetDlgItemTextW(dialog, kIdHistoryAnswersLabel, Text(request, text::kSessionAnswers).c_str());
+    ::SetDlgItemTextW(dialog, kIdHistoryMeasuresLabel, (Text(request, text::kMeasuresPage) + L":").c_str());
+    ::SetDlgItemTextW(dialog, kIdHistorySessionsLabel, (Text(request, text::kSessionsPage) + L":").c_str());
     ::SetDlgItemTextW(dialog, kIdHistoryExcludeSession, Text(request, text::kExcludeSession).c_str());
     ::SetDlgItemTextW(dialog, kIdHistoryExcludeSeries, Text(request, text::kExcludeSeries).c_str());
     ::SetDlgItemTextW(dialog, kIdHistoryExport, Text(request, text::kExportButton).c_str());
