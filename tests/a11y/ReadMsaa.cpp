@@ -3,7 +3,7 @@
 // 20 ms for its name and description. Prints each new name as "name: ..." and,
 // at the end, the description as "description: ..." (UTF-8, line breaks as " | ").
 // Or a whole window's objects, as a screen reader walks them: a line for each
-// object that is shown, "class role: name", indented by its depth. Wine names a
+// object that is shown, "class id role: name", indented by its depth. Wine names a
 // control by its own text only; where that is empty, the name Windows gives it
 // from the label before it (the documented rule) is printed instead.
 //
@@ -80,7 +80,7 @@ std::string LabelOf(HWND window)
     return "";
 }
 
-// An object and its items ("class role: name", indented), and the objects of
+// An object and its items ("class id role: name", indented), and the objects of
 // the windows within it that are shown, in the order of the Tab key.
 void Walk(HWND window, int depth)
 {
@@ -102,8 +102,8 @@ void Walk(HWND window, int depth)
                           _wcsicmp(kind, L"Edit") == 0 || _wcsicmp(kind, L"ListBox") == 0;
     if (named.empty() && labelled)
         named = LabelOf(window);
-    std::printf("%*s%s %s: %s\n", depth * 2, "", Utf8(std::wstring(kind)).c_str(), RoleOf(object, self).c_str(),
-                named.c_str());
+    std::printf("%*s%s %d %s: %s\n", depth * 2, "", Utf8(std::wstring(kind)).c_str(), ::GetDlgCtrlID(window),
+                RoleOf(object, self).c_str(), named.c_str());
     long count = 0;
     object->get_accChildCount(&count);
     for (long item = 1; item <= count && item <= 50; ++item) {

@@ -1197,9 +1197,9 @@ protected:
 
     // What a screen reader finds in the window so titled, walked from outside by
     // another program under the same Wine (KBR_WINDOWS_READER, which make test
-    // gives): for each of `named`, an object of that window class and name among
-    // the window's objects that are shown (a name that ends in a space: the start
-    // of one).
+    // gives): for each of `named`, an object of that window class (and control id,
+    // where given: "Edit 1005") and name among the window's objects that are shown
+    // (a name that ends in a space: the start of one).
     struct Named {
         const char* kind;
         const char* name;
@@ -1214,20 +1214,21 @@ protected:
                    {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"}, Limits{false, out.string()}),
              30000);
         const std::string objects = Read(out);
-        std::vector<std::pair<std::string, std::string>> found;  // each object's class and name
+        std::vector<std::pair<std::string, std::string>> found;  // each object's "class id role" and name
         std::istringstream lines(objects);
         for (std::string line; std::getline(lines, line);) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             const std::size_t start = line.find_first_not_of(' '), colon = line.find(": ");
             if (start != std::string::npos && colon != std::string::npos)
-                found.emplace_back(line.substr(start, line.find(' ', start) - start), line.substr(colon + 2));
+                found.emplace_back(line.substr(start, colon - start) + " ", line.substr(colon + 2));
         }
         for (const Named& want : named) {
-            const std::string name = want.name;
+            const std::string kind = std::string(want.kind) + " ", name = want.name;
             EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const auto& object) {
-                return object.first == want.kind &&
-                       (name.back() == ' ' ? object.second.rfind(name, 0) == 0 : object.second == name);
+                return object.first.rfind(kind, 0) == 0 &&
+                       (!name.empty() && name.back() == ' ' ? object.second.rfind(name, 0) == 0
+                                                                         : object.second == name);
             })) << title << ": no " << want.kind << " named \"" << name << "\" among its objects:\n" << objects;
         }
     }
@@ -1328,6 +1329,15 @@ TEST_F(WindowsProgramTest, PlaysASeriesKeepsTheRecordsAndOpensItsDialogs)
         << "the Validation dialog" << ScreenSavedTo("windows-validation.png");
     // Its numbers whole (a validator has ten digits), centred on the window.
     ExpectWholeAndCentred("Validation");
+    // Each field named by its label, the fields to check too (each took the last
+    // of their three labels), and the verdict's by its button.
+    ExpectNamedForScreenReaders("Validation", {{"Edit 1018", "HdVol"},
+                                               {"Edit 1024", "record"},
+                                               {"Edit 1002", "validator"},
+                                               {"Edit 1005", "HdVol"},
+                                               {"Edit 1003", "record"},
+                                               {"Edit 1004", "validator"},
+                                               {"Edit 1006", "verify"}});
     PressKeysym(XK_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !FindWindowTitled(display, "Validation"); }, 10000));
 
