@@ -1225,10 +1225,10 @@ protected:
         }
         for (const Named& want : named) {
             const std::string kind = std::string(want.kind) + " ", name = want.name;
+            const bool start = !name.empty() && name.back() == ' ';
             EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const auto& object) {
                 return object.first.rfind(kind, 0) == 0 &&
-                       (!name.empty() && name.back() == ' ' ? object.second.rfind(name, 0) == 0
-                                                                         : object.second == name);
+                       (start ? object.second.rfind(name, 0) == 0 : object.second == name);
             })) << title << ": no " << want.kind << " named \"" << name << "\" among its objects:\n" << objects;
         }
     }
