@@ -256,9 +256,11 @@ void CMainFrame::RequestClose()
 {
     if (m_dialog) {
         // The dialog lives on the stack of its own loop: the window must not
-        // destroy it under that loop.
+        // destroy it under that loop. It may be ending already (closed a moment
+        // ago, its loop not yet returned).
         m_closeAfterDialog = true;
-        m_dialog->EndModal(wxID_CANCEL);
+        if (m_dialog->IsModal())
+            m_dialog->EndModal(wxID_CANCEL);
         return;
     }
     if (wxMenuBar* bar = GetMenuBar())
