@@ -121,6 +121,17 @@ def main():
         print("--- the History window")
         dump(app)
         expect("the History chart describes its figures", chart is not None)
+        # The Sessions page: its lists tell their rows (the toolkit's lists draw
+        # them and tell nothing), the session picked by its name.
+        tabs = wait_for(app, lambda r, n, d: r == "page tab list")
+        if tabs is not None:
+            tabs[0].querySelection().selectChild(2)
+        session = wait_for(app, lambda r, n, d: n.startswith("Sessions: Date "))
+        answers = wait_for(app, lambda r, n, d: n == "Answers of the session" and "\nTime " in d)
+        print("--- the Sessions page")
+        dump(app)
+        expect("the Sessions list names the session picked", session is not None)
+        expect("the answers' list describes its rows", answers is not None)
         press("Escape")
     finally:
         program.terminate()

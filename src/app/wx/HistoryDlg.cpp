@@ -91,14 +91,28 @@ void FitIntoArea(GtkWidget* widget, gpointer data)
 #endif
 
 // A list of rows whose texts are asked for as they are shown: a long history lists
-// as fast as a short one.
+// as fast as a short one. A screen reader finds it by its name, with the row the
+// keyboard is on (each cell after its column's heading), and every row of a short
+// list in its description: the toolkit's list draws its rows itself and tells
+// nothing of them.
 class RowsList : public wxListCtrl {
 public:
-    RowsList(wxWindow* parent, int id, const WindowRequest& request, const LangText* columns, int count)
-        : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL)
+    RowsList(wxWindow* parent, int id, const WindowRequest& request, const LangText& name, const LangText* columns,
+             int count)
+        : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
+          m_name(Text(request, name).utf8_string())
     {
-        for (int c = 0; c < count; ++c)
+        if (!m_name.empty() && m_name.back() == ':')
+            m_name.pop_back();
+        for (int c = 0; c < count; ++c) {
             AppendColumn(Text(request, columns[c]), c == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);
+            m_headings.push_back(Text(request, columns[c]).utf8_string());
+        }
+        Bind(wxEVT_LIST_ITEM_FOCUSED, [this](wxListEvent& event) {
+            Tell(event.GetIndex());
+            event.Skip();
+        });
+        Tell(-1);
     }
     // Lists count rows, whose cells text gives.
     void Show(long count, std::function<std::string(long row, long column)> text)
@@ -106,6 +120,7 @@ public:
         m_text = std::move(text);
         SetItemCount(count);
         Refresh();
+        Tell(GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED));
     }
     long Picked() const { return GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
     // Each column at least as wide as its heading, and as chars[c] characters.
@@ -126,6 +141,35 @@ private:
     {
         return m_text ? wxString::FromUTF8(m_text(item, column)) : wxString();
     }
+    // "Heading cell, heading cell, ..." of a row.
+    std::string Spoken(long row) const
+    {
+        std::string said;
+        for (std::size_t c = 0; c < m_headings.size(); ++c) {
+            const std::string cell = m_text(row, static_cast<long>(c));
+            if (!cell.empty())
+                said += (said.empty() ? "" : ", ") + m_headings[c] + " " + cell;
+        }
+        return said;
+    }
+    void Tell(long row)
+    {
+        const long count = GetItemCount();
+        const bool listed = m_text && row >= 0 && row < count;
+        std::string description = m_name;
+        if (m_text && count <= kRowsDescribed)
+            for (long r = 0; r < count; ++r)
+                description += "\n" + Spoken(r);
+        const std::string name = listed ? m_name + ": " + Spoken(row) : m_name;
+        // The list and the window within it that takes the keyboard.
+        TellScreenReaders(*this, name, description);
+        for (wxWindow* inner : GetChildren())
+            if (inner->AcceptsFocus())
+                TellScreenReaders(*inner, name, description);
+    }
+    static constexpr long kRowsDescribed = 50;
+    std::string m_name;
+    std::vector<std::string> m_headings;
     std::function<std::string(long, long)> m_text;
 };
 
@@ -327,7 +371,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     m_period->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ShowMeasures(); });
     static const LangText kMeasureColumns[] = {measures::text::kMeasureColumn, measures::text::kNowColumn,
                                                measures::text::kBeforeColumn};
-    m_measures = new RowsList(measuresPage, kIdMeasures, request, kMeasureColumns, 3);
+    m_measures = new RowsList(measuresPage, kIdMeasures, request, text::kMeasuresPage, kMeasureColumns, 3);
     m_comparison = new wxStaticText(measuresPage, kIdComparison, wxString());
     auto* periodRow = new wxBoxSizer(wxHORIZONTAL);
     periodRow->Add(new wxStaticText(measuresPage, wxID_ANY, Text(request, text::kPeriodLabel)), 0,
@@ -342,8 +386,8 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
 
     // The sessions, a session's answers, and their marks.
     auto* sessionsPage = new wxPanel(m_pages);
-    m_sessions = new RowsList(sessionsPage, kIdSessions, request, sessions::text::kSessionColumns, 7);
-    m_answers = new RowsList(sessionsPage, kIdAnswers, request, sessions::text::kAnswerColumns, 7);
+    m_sessions = new RowsList(sessionsPage, kIdSessions, request, text::kSessionsPage, sessions::text::kSessionColumns, 7);
+    m_answers = new RowsList(sessionsPage, kIdAnswers, request, text::kSessionAnswers, sessions::text::kAnswerColumns, 7);
     m_sessions->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) {
         if (!m_listing)
             ShowAnswers();
