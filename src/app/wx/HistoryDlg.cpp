@@ -109,7 +109,7 @@ public:
             m_headings.push_back(Text(request, columns[c]).utf8_string());
         }
         Bind(wxEVT_LIST_ITEM_FOCUSED, [this](wxListEvent& event) {
-            Tell(event.GetIndex());
+            TellOnceDone();
             event.Skip();
         });
         Tell(-1);
@@ -120,7 +120,7 @@ public:
         m_text = std::move(text);
         SetItemCount(count);
         Refresh();
-        Tell(GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED));
+        TellOnceDone();
     }
     long Picked() const { return GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
     // Each column at least as wide as its heading, and as chars[c] characters.
@@ -152,6 +152,18 @@ private:
         }
         return said;
     }
+    // Told once the window is done with its lists: while it fills them anew, the
+    // rows a list counts may not be the rows its cells are read from yet.
+    void TellOnceDone()
+    {
+        if (m_tellPending)
+            return;
+        m_tellPending = true;
+        CallAfter([this] {
+            m_tellPending = false;
+            Tell(GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED));
+        });
+    }
     void Tell(long row)
     {
         const long count = GetItemCount();
@@ -168,6 +180,7 @@ private:
                 TellScreenReaders(*inner, name, description);
     }
     static constexpr long kRowsDescribed = 50;
+    bool m_tellPending = false;
     std::string m_name;
     std::vector<std::string> m_headings;
     std::function<std::string(long, long)> m_text;
