@@ -108,7 +108,7 @@ TEST_F(HistoryWindowTest, DrawsTheSeriesOfTheHistoryAndSwitchesModes)
         WaitFor([&] { return chart.AveragePoints().size() == 1; }, 5000);
         pointsB = chart.AveragePoints();
         if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
-            wxExecute(wxString::Format("import -window root %s/history.png", shot), wxEXEC_SYNC);
+            wxExecute(wxString::Format("import -window root %s/history.png", shot), wxEXEC_SYNC | wxEXEC_NODISABLE);
 
         // Alt+A back to mode A; a click into the chart picks the series nearest to
         // it and gives the chart the keys, which step through the series.
@@ -280,7 +280,7 @@ TEST_F(HistoryWindowUnderAManagerTest, ASeriesExcludedOnTheSessionsPageLeavesThe
         WaitFor([&] { return pages->GetSelection() == 2; }, 3000);
         page = pages->GetSelection();
         if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
-            wxExecute(wxString::Format("import -window root %s/history-sessions.png", shot), wxEXEC_SYNC);
+            wxExecute(wxString::Format("import -window root %s/history-sessions.png", shot), wxEXEC_SYNC | wxEXEC_NODISABLE);
         // The latest session is picked; its first answer, by a click: the first series.
         answersListed = answers->GetItemCount();
         wxRect row;
@@ -308,7 +308,7 @@ TEST_F(HistoryWindowUnderAManagerTest, ASeriesExcludedOnTheSessionsPageLeavesThe
         reactionsExcluded = measures->GetItemText(0, 1).utf8_string();
         comparison = dlg->FindWindow(history::CHistoryDlg::kIdComparison)->GetLabel().utf8_string();
         if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
-            wxExecute(wxString::Format("import -window root %s/history-measures.png", shot), wxEXEC_SYNC);
+            wxExecute(wxString::Format("import -window root %s/history-measures.png", shot), wxEXEC_SYNC | wxEXEC_NODISABLE);
         // Back on the Sessions page by a click on its tab, the same series counted again.
         wxPoint tab(-1, -1);
         for (int y = 4; y < 60 && tab.x < 0; y += 4)
@@ -378,7 +378,7 @@ TEST_F(DamagedHistoryWindowTest, SaysWhereTheFileIsAndOffersNothingItCannotDo)
         exportEnabled = dlg->FindWindow(history::CHistoryDlg::kIdExport)->IsEnabled();
         seen = !dlg->Readable();
         if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
-            wxExecute(wxString::Format("import -window root %s/damaged-history.png", shot), wxEXEC_SYNC);
+            wxExecute(wxString::Format("import -window root %s/damaged-history.png", shot), wxEXEC_SYNC | wxEXEC_NODISABLE);
         dlg->EndModal(wxID_CANCEL);
     });
     poll.Start(50);
@@ -425,7 +425,7 @@ TEST_F(HistoryWindowTest, TheExportsFileDialogFitsTheScreenAndAsksInTheProgramsL
                 fileDialog = wxRect(rect.x, rect.y, rect.width, rect.height);
                 opened = true;
                 if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
-                    wxExecute(wxString::Format("import -window root %s/export-dialog.png", shot), wxEXEC_SYNC);
+                    wxExecute(wxString::Format("import -window root %s/export-dialog.png", shot), wxEXEC_SYNC | wxEXEC_NODISABLE);
                 gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);  // the file that is there
             } else if (!asked.empty()) {
                 gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
@@ -536,7 +536,7 @@ TEST_F(PvtHistoryWindowTest, ChartsEachWholeTestAndListsItsTrials)
         described = chart.Description();
         pvtChosen = static_cast<wxRadioButton*>(dlg->FindWindow(history::CHistoryDlg::kIdModePvt))->GetValue();
         if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
-            wxExecute(wxString::Format("import -window root %s/history-pvt.png", shot), wxEXEC_SYNC);
+            wxExecute(wxString::Format("import -window root %s/history-pvt.png", shot), wxEXEC_SYNC | wxEXEC_NODISABLE);
         auto* pages = dynamic_cast<wxBookCtrlBase*>(dlg->FindWindow(history::CHistoryDlg::kIdPages));
         auto* answers = dynamic_cast<wxListCtrl*>(dlg->FindWindow(history::CHistoryDlg::kIdAnswers));
         pages->SetSelection(2);
