@@ -15,7 +15,7 @@
 #include "validation/ValidationLogic.h"
 #include "app/win32/Win32HistoryWindow.h"
 #include "history/CsvLog.h"
-#include "history/measures/MeasuresTable.h"
+#include "history/exports/CommandLineExport.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "platform/DesktopName.h"
 #include "pvt/Pvt.h"
@@ -514,10 +514,10 @@ void Tell(DWORD which, const std::string& text)
 // where the program keeps it (in %APPDATA%\kbr_dorin, or where it was started when
 // its records are there) and write to a name from where it was started. 0 when
 // written, 1 when not, 2 for a command line they do not take.
-int ExportFromCommandLine(const std::vector<std::string>& words)
+int ExportFromCommandLine(history::exports::Kind kind, const std::vector<std::string>& words)
 {
     const std::string& what = words[1];
-    const bool bids = what == "--export-bids";
+    const bool bids = kind == history::exports::Kind::Bids;
     const bool taken = words.size() == 3 || (bids && words.size() == 5 && words[3] == "--participant");
     if (!taken || words[2].empty()) {
         Tell(STD_ERROR_HANDLE, "kbr_dorin: " + what + (bids ? " needs the name of the folder to write (kbr_dorin.exe "
@@ -530,25 +530,10 @@ int ExportFromCommandLine(const std::vector<std::string>& words)
     const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(Wide(words[2])), ignored);
     const std::string path = Narrow(target.wstring().c_str());
     EnterDataFolder();
-    std::string error;
-    int rows = -1;
-    std::string said;
-    if (what == "--export-history") {
-        rows = history::ExportCsv(history::kDatabaseName, path, &error);
-        said = std::to_string(rows) + " answers written to " + path;
-    } else if (what == "--export-measures") {
-        rows = history::measures::ExportMeasures(history::kDatabaseName, path, &error);
-        said = "the measures of " + std::to_string(rows) + " sessions and series written to " + path;
-    } else {
-        rows = history::ExportBids(history::kDatabaseName, path, words.size() == 5 ? words[4] : "", KBR_VERSION, &error);
-        said = std::to_string(rows) + " answers written to the BIDS dataset " + path;
-    }
-    if (rows < 0) {
-        Tell(STD_ERROR_HANDLE, "kbr_dorin: " + error + "\n");
-        return 1;
-    }
-    Tell(STD_OUTPUT_HANDLE, "kbr_dorin: " + said + "\n");
-    return 0;
+    const history::exports::Said said =
+        history::exports::Export(kind, path, words.size() == 5 ? words[4] : "", KBR_VERSION);
+    Tell(said.written ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, "kbr_dorin: " + said.line + "\n");
+    return said.written ? 0 : 1;
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
@@ -562,9 +547,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     Win32Sound sound;
     SystemVolumeNumber volume;
     const std::vector<std::string> words = CommandLineWords();
-    if (words.size() >= 2 &&
-        (words[1] == "--export-history" || words[1] == "--export-measures" || words[1] == "--export-bids"))
-        return ExportFromCommandLine(words);
+    if (words.size() >= 2)
+        if (const auto kind = history::exports::KindOf(words[1]))
+            return ExportFromCommandLine(*kind, words);
     // The answers are kept in the history beside the records. A timing benchmark
     // has them appended as CSV rows to the file KBR_DORIN_ANSWERS_CSV names (from
     // where it was started) instead, and leaves the user's history alone.

@@ -11,8 +11,7 @@
 #include <wx/app.h>
 
 #include "app/wx/vesk.h"
-#include "history/measures/MeasuresTable.h"
-#include "history/sqlite/SqliteHistory.h"
+#include "history/exports/CommandLineExport.h"
 #include "pvt/Pvt.h"
 #include "resources/Version.h"
 
@@ -65,49 +64,28 @@ bool EnterDesktopDataFolder()
     return true;
 }
 
-// --export-history: an export ended by a signal stops at the next row, leaves the
-// file it would have replaced as it was, and then ends as the signal asked.
+// The exports from a command prompt. The answers' export ended by a signal stops at
+// the next row, leaves the file it would have replaced as it was, and then ends as
+// the signal asked.
 volatile std::sig_atomic_t g_stopSignal = 0;
 
-int ExportHistory(const char* csvPath)
+int Export(history::exports::Kind kind, const char* target, const char* participant)
 {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(sig, [](int sig) { g_stopSignal = sig; });
-    std::string error;
-    const int rows = history::ExportCsv(history::kDatabaseName, csvPath, &error, [] { return g_stopSignal != 0; });
-    if (rows < 0) {
-        std::fprintf(stderr, "kbr_dorin: %s\n", error.c_str());
+    const bool answers = kind == history::exports::Kind::Answers;
+    if (answers)
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(sig, [](int sig) { g_stopSignal = sig; });
+    const history::exports::Said said =
+        history::exports::Export(kind, target, participant, KBR_VERSION, [] { return g_stopSignal != 0; });
+    if (!said.written) {
+        std::fprintf(stderr, "kbr_dorin: %s\n", said.line.c_str());
         if (g_stopSignal != 0) {
             std::signal(g_stopSignal, SIG_DFL);
             std::raise(g_stopSignal);
         }
         return 1;
     }
-    std::printf("kbr_dorin: %d answers written to %s\n", rows, csvPath);
-    return 0;
-}
-
-int ExportMeasures(const char* csvPath)
-{
-    std::string error;
-    const int rows = history::measures::ExportMeasures(history::kDatabaseName, csvPath, &error);
-    if (rows < 0) {
-        std::fprintf(stderr, "kbr_dorin: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("kbr_dorin: the measures of %d sessions and series written to %s\n", rows, csvPath);
-    return 0;
-}
-
-int ExportBids(const char* folder, const char* label)
-{
-    std::string error;
-    const int rows = history::ExportBids(history::kDatabaseName, folder, label, KBR_VERSION, &error);
-    if (rows < 0) {
-        std::fprintf(stderr, "kbr_dorin: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("kbr_dorin: %d answers written to the BIDS dataset %s\n", rows, folder);
+    std::printf("kbr_dorin: %s\n", said.line.c_str());
     return 0;
 }
 
@@ -125,38 +103,17 @@ int main(int argc, char** argv)
             std::printf("kbr_dorin %s (built %s)\n", KBR_VERSION, KBR_BUILD_DATE);
             return 0;
         }
-        if (std::strcmp(argv[1], "--export-history") == 0) {
-            if (argc == 3 && *argv[2] != '\0')
-                return ExportHistory(argv[2]);
+        if (const auto kind = history::exports::KindOf(argv[1])) {
+            const bool bids = *kind == history::exports::Kind::Bids;
             if (argc < 3 || *argv[2] == '\0') {
-                std::fprintf(stderr, "kbr_dorin: --export-history needs the name of the file to write "
-                                     "(kbr_dorin --export-history FILE.csv)\n");
-                return 2;
-            }
-            std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[3]);
-            return 2;
-        }
-        if (std::strcmp(argv[1], "--export-measures") == 0) {
-            if (argc == 3 && *argv[2] != '\0')
-                return ExportMeasures(argv[2]);
-            if (argc < 3 || *argv[2] == '\0') {
-                std::fprintf(stderr, "kbr_dorin: --export-measures needs the name of the file to write "
-                                     "(kbr_dorin --export-measures FILE.csv)\n");
-                return 2;
-            }
-            std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[3]);
-            return 2;
-        }
-        if (std::strcmp(argv[1], "--export-bids") == 0) {
-            if (argc < 3 || *argv[2] == '\0') {
-                std::fprintf(stderr, "kbr_dorin: --export-bids needs the name of the folder to write "
-                                     "(kbr_dorin --export-bids FOLDER)\n");
+                std::fprintf(stderr, "kbr_dorin: %s needs the name of the %s to write (kbr_dorin %s %s)\n", argv[1],
+                             bids ? "folder" : "file", argv[1], bids ? "FOLDER" : "FILE.csv");
                 return 2;
             }
             if (argc == 3)
-                return ExportBids(argv[2], "");  // the label kept with the history, else 01
-            if (argc == 5 && std::strcmp(argv[3], "--participant") == 0)
-                return ExportBids(argv[2], argv[4]);
+                return Export(*kind, argv[2], "");  // a dataset's label: the one kept with the history, else 01
+            if (bids && argc == 5 && std::strcmp(argv[3], "--participant") == 0)
+                return Export(*kind, argv[2], argv[4]);
             std::fprintf(stderr, "kbr_dorin: unexpected argument '%s' (try --help)\n", argv[3]);
             return 2;
         }

@@ -1,0 +1,30 @@
+// The exports a command prompt asks for, the same on every system:
+//   --export-history FILE.csv                  every answer
+//   --export-measures FILE.csv                 the measures of every session and series
+//   --export-bids FOLDER [--participant LABEL] the BIDS dataset
+// each read from the history in the working folder, and the line the program says
+// of it. The shells turn a command line into an export, find the folder, and print.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace history::exports {
+
+enum class Kind { Answers, Measures, Bids };
+
+// The export an option names, if any.
+std::optional<Kind> KindOf(const std::string& option);
+
+struct Said {
+    bool written = false;
+    std::string line;  // what was written where, or what went wrong (no newline)
+};
+// Writes kind to target (a file, or the BIDS dataset's folder); participant: the
+// BIDS dataset's label (empty: the one kept with the history). stopped, where
+// given, is asked now and then whether to give up (the answers' export).
+Said Export(Kind kind, const std::string& target, const std::string& participant, const std::string& version,
+            const std::function<bool()>& stopped = {});
+
+}  // namespace history::exports
