@@ -89,6 +89,37 @@ TEST(Clock, AStampOfAnotherClockLandsOnTheSameMillisecondWhenEverItIsTakenOver)
         ASSERT_EQ(clock.EventMillisToMonotonic(pressed), first) << "after " << i << " reads";
     }
 }
+
+// A compositor stamps a press on its own clock; taken over to the monotonic one, its
+// whole millisecond may round into the millisecond after the present when the
+// press is handled at once. That press keeps its moment (its fine stamp where the
+// compositor gave one); it is neither in the future nor the handler's.
+TEST(Clock, APressHandledInItsOwnMillisecondKeepsItsStamp)
+{
+    SteadyClock clock;
+    clock.SetEventClock(CLOCK_MONOTONIC_RAW);
+    struct Row {
+        const char* what;
+        bool fine;
+    } rows[] = {{"stamped finely", true}, {"stamped in whole milliseconds", false}};
+    for (const Row& row : rows) {
+        while (SteadyClock::MonotonicMicros() % 1000 > 300) {  // early in a millisecond, so it is still now
+        }
+        const std::int64_t pressedUs = SteadyClock::MonotonicMicros();
+        const auto pressed = static_cast<std::uint32_t>(pressedUs / 1000);
+        const std::uint32_t raw = ClockMillis(CLOCK_MONOTONIC_RAW);
+        const std::uint32_t ahead = raw + (pressed + 1 - clock.EventMillisToMonotonic(raw));  // one after now
+        clock.SetOnsetMicros(pressedUs - 200'000, 0, 1);
+        SteadyClock::EventScope press(clock, ahead, row.fine ? std::optional(pressedUs) : std::nullopt);
+        EXPECT_STREQ(clock.StampSource(), "event-converted") << row.what;
+        const std::uint32_t tick = clock.GetTickCount();
+        EXPECT_TRUE(tick == pressed || (!row.fine && tick == pressed + 1)) << row.what << ": " << tick - pressed;
+        if (row.fine) {
+            ASSERT_TRUE(clock.LatestMoments()) << row.what;
+            EXPECT_EQ(clock.LatestMoments()->pressUs, pressedUs) << row.what;
+        }
+    }
+}
 #endif
 
 // A press stamped twice: by the system with its tick count (the message's time, in

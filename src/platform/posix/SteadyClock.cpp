@@ -109,6 +109,16 @@ std::uint32_t SteadyClock::EventMillisToMonotonic(std::uint32_t stamp) const
     return stamp + static_cast<std::uint32_t>(wholeMs);
 }
 
+std::uint32_t SteadyClock::MonotonicStampOf(std::uint32_t eventTick, std::optional<std::int64_t> eventMicros,
+                                            std::int64_t nowUs) const
+{
+    const auto nowMs = static_cast<std::uint32_t>(nowUs / 1000);
+    if (eventMicros && *eventMicros <= nowUs)
+        return static_cast<std::uint32_t>(*eventMicros / 1000);
+    const std::uint32_t stamp = EventMillisToMonotonic(eventTick);
+    return m_eventClock >= 0 && stamp - nowMs == 1 ? nowMs : stamp;
+}
+
 std::uint32_t SteadyClock::GetTickCount()
 {
     if (m_eventTick)

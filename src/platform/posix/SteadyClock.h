@@ -42,6 +42,13 @@ public:
     void SetEventClock(int clockId) { m_eventClock = clockId; }
     // An event stamp of the event clock on the monotonic clock.
     std::uint32_t EventMillisToMonotonic(std::uint32_t stamp) const;
+    // The millisecond of the monotonic clock an event stamped at eventTick (and,
+    // where known, finely at eventMicros) was pressed in, read at nowUs. The fine
+    // stamp is the event's own moment on this clock and decides; a whole
+    // millisecond taken over from another clock may round into the one after the
+    // present (the press then came in this one).
+    std::uint32_t MonotonicStampOf(std::uint32_t eventTick, std::optional<std::int64_t> eventMicros,
+                                   std::int64_t nowUs) const;
 
     // A tick read while drawing is taken before the drawing reaches the display.
     // Holding the counter back by that lag from then on makes such a tick stand for
@@ -67,7 +74,7 @@ public:
             : m_clock(clock)
         {
             const std::int64_t nowUs = MonotonicMicros();
-            const std::uint32_t monotonicStamp = m_clock.EventMillisToMonotonic(eventTick);
+            const std::uint32_t monotonicStamp = m_clock.MonotonicStampOf(eventTick, eventMicros, nowUs);
             const std::uint32_t stamp = monotonicStamp - m_clock.m_lag;
             const std::uint32_t now = static_cast<std::uint32_t>(nowUs / 1000) - m_clock.m_lag;
             const std::uint32_t tick = TrustedEventTick(stamp, now, m_clock.m_lastTick);
