@@ -297,6 +297,26 @@ TEST(Pvt, EscStopsATestWhichIsKeptAsStopped)
     EXPECT_EQ(s.doc.m_strPage, "explanation");
 }
 
+// A test the program's end cuts short (the close box, a signal, the end of the
+// session) is kept as Esc keeps it: its trials with it, marked stopped.
+TEST(Pvt, ATestEndedWithTheProgramIsKeptAsStopped)
+{
+    KeptLog log;
+    Session s(0, &log);
+    s.Open();
+    s.Press(vk::kP);
+    s.Press(0x33);  // 3: the PVT-B
+    ASSERT_GE(WaitForCounter(s), 1000);
+    s.Wait(250);
+    s.Press(key::Space);
+    s.view.OnDestroy();
+    ASSERT_EQ(log.series.size(), 1u);
+    EXPECT_TRUE(log.series[0].stopped);
+    EXPECT_EQ(log.series[0].test, "PVT-B");
+    EXPECT_EQ(log.series[0].times, std::vector<int>{250});
+    EXPECT_EQ(log.answers.size(), 1u);
+}
+
 // The practice minute, chosen on the page and kept: its trials are kept but not scored.
 TEST(Pvt, ThePracticeMinuteIsKeptButNotScored)
 {

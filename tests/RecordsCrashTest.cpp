@@ -53,7 +53,7 @@ TEST(RecordsCrash, KillsAtRandomMomentsDamageNothingAndLoseNoRecord)
 {
     std::mt19937 random(20261210);
     double best = 0.0;  // the best record seen in the files so far
-    int damaged = 0, lost = 0, saves = 0;
+    int damaged = 0, lost = 0, stale = 0, saves = 0;
     for (int kill = 0; kill < 200; ++kill) {
         const pid_t pid = ::fork();
         if (pid == 0)
@@ -65,6 +65,7 @@ TEST(RecordsCrash, KillsAtRandomMomentsDamageNothingAndLoseNoRecord)
         // Each file is there whole or not at all (the records file may be gone only
         // as the player removed it, with the backup holding the records).
         double found = 0.0;
+        double in[2] = {0.0, 0.0};  // the records file's, the backup's
         for (const char* name : {kIniName, kBakName}) {
             if (!FileExists(name))
                 continue;
@@ -74,8 +75,14 @@ TEST(RecordsCrash, KillsAtRandomMomentsDamageNothingAndLoseNoRecord)
                 ADD_FAILURE() << name << " damaged after kill " << kill;
                 continue;
             }
+            in[name == std::string(kBakName)] = contents->records[0];
             if (contents->records[0] > 0.0 && (found == 0.0 || contents->records[0] < found))
                 found = contents->records[0];
+        }
+        // A restore goes to the backup copy: it may be newer than the file, never older.
+        if (in[0] > 0.0 && in[1] > 0.0 && in[1] > in[0]) {
+            ++stale;
+            ADD_FAILURE() << "after kill " << kill << " the backup holds " << in[1] << ", the file " << in[0];
         }
         if (best != 0.0 && (found == 0.0 || found > best)) {
             ++lost;
@@ -86,6 +93,7 @@ TEST(RecordsCrash, KillsAtRandomMomentsDamageNothingAndLoseNoRecord)
         best = found == 0.0 ? best : std::min(best == 0.0 ? found : best, found);
     }
     EXPECT_GT(saves, 20) << "the kills must fall between saves too";
-    std::printf("200 kills: %d damaged files, %d lost records, best record %.1f after %d improvements seen\n",
-                damaged, lost, best, saves);
+    std::printf("200 kills: %d damaged files, %d lost records, %d backups older than the file, best record %.1f "
+                "after %d improvements seen\n",
+                damaged, lost, stale, best, saves);
 }

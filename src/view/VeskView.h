@@ -192,6 +192,7 @@ private:
     records::Image m_recordsFile;        // the records file while an operation uses it
     bool m_bRecordsSequence = false;     // within a start-up or a save
     bool m_bRecordsWriteFailed = false;  // a write-back of this save failed
+    bool m_bBackupFirst = false;         // this save's write-back writes the backup copy before the file
     // The history: an attempt has ended and its result is still to be drawn (and
     // logged), and the counted times of the running series.
     bool m_bAnswerToLog = false;

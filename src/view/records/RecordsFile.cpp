@@ -139,6 +139,12 @@ void CVeskView::WriteBackRecordsFile()
         return;
     const bool make = file.existed || file.filled || !m_bRecordsSequence;
     if (make && (!file.existed || file.bytes != file.onDisk)) {
+        if (m_bBackupFirst) {
+            std::string copy = file.bytes;
+            copy.resize(kFileSize, '\0');  // as a copy of the file is read
+            if (File::Replace(kBakName, copy))
+                GetDocument().m_chBackupState = 'B';
+        }
         if (File::Replace(kIniName, file.bytes)) {
             file.onDisk = file.bytes;
             file.existed = true;

@@ -213,7 +213,11 @@ void CVeskView::SaveRecords()
     StoreRecords();
 }
 
-// The records file, then its backup copy when it is due.
+// The records file with its backup copy when that is due. The copy is written
+// first, from the bytes the file is about to get: a run ended between the two
+// replacements leaves a copy newer than the file, never older, so a restore from
+// it never goes back on a record or a language (and the next start brings the
+// two together).
 void CVeskView::StoreRecords()
 {
     CVeskDoc& doc = GetDocument();
@@ -224,12 +228,15 @@ void CVeskView::StoreRecords()
         MergeSavedRecords();
         WriteRecordsHeader();
         WriteRecords();
+        if (doc.m_chBackupState == 'b' || doc.m_bBakMissing) {
+            doc.m_chBackupState = 'b';
+            m_bBackupFirst = true;
+        }
         CodeRecordsFile("encode");
+        m_bBackupFirst = false;
     }
-    if (doc.m_chBackupState == 'b' || doc.m_bBakMissing) {
-        doc.m_chBackupState = 'b';
+    if (doc.m_chBackupState == 'b')  // not written yet: the file did not change, or the copy failed
         BackupRecordsFile();
-    }
     if (m_bRecordsWriteFailed && !doc.m_bRecordsReadOnly)
         doc.m_nNotices |= notice::kSaveFailed;
 }
@@ -339,6 +346,8 @@ void CVeskView::ShowNotices()
 
 void CVeskView::OnDestroy()
 {
+    if (IsPvtRunning())
+        EndPvt(true);  // a test the program's end cuts short is kept, marked stopped
     WriteHistory(true);  // an answer whose result has just been drawn is kept too
     SaveRecords();
 }
