@@ -119,6 +119,13 @@ void CVeskApp::HoldEndingSignals(bool hold)
     sigemptyset(&ending);
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&ending, signal);
+    // A shell's background job, or nohup, hands the program some of them ignored.
+    // The main loop takes them all the same, so the start does too: one that comes
+    // before the loop runs is held for it, not dropped as ignored (a system may
+    // drop an ignored signal even while it is held, and the program would not end).
+    if (hold)
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, SIG_DFL);
     pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &ending, nullptr);
 }
 
