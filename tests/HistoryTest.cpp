@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sqlite3.h>
 #ifdef _WIN32
 #include <windows.h>
@@ -709,7 +711,7 @@ TEST(History, AnExportThatCannotCompleteLeavesTheEarlierFileAndSaysWhy)
     std::filesystem::create_directory("folder.csv");
 #ifdef _WIN32
     const Case cases[] = {
-        {"no such folder", "no/such/folder/out.csv", "no such folder"},
+        {"no such folder", "no/such/folder/out.csv", "there is no folder"},
         {"a folder", "folder.csv", "it is a folder"},
     };
 #else
@@ -717,7 +719,7 @@ TEST(History, AnExportThatCannotCompleteLeavesTheEarlierFileAndSaysWhy)
     ::chmod("shared", 01777);  // as /tmp: anyone may put a link there
     std::filesystem::create_symlink(std::filesystem::absolute("victim.txt"), "shared/out.csv");
     const Case cases[] = {
-        {"no such folder", "no/such/folder/out.csv", "No such file or directory"},
+        {"no such folder", "no/such/folder/out.csv", "there is no folder"},
         {"a link in a folder others can write", "shared/out.csv", "a link that others could change"},
         {"a folder", "folder.csv", "it is a folder"},
     };
@@ -892,6 +894,59 @@ TEST(History, ABidsExportWritesOnlyANewOrEmptyFolder)
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.find("partial") != std::string::npos; }),
               0) << "nothing half-written left behind";
+}
+
+// The dataset is built under a working name of its own: a link another user planted
+// at a name it could take is never written through, a folder of the user's own by
+// such a name is never removed, no missing folder is made on the way to the target,
+// and a participant's label given empty is refused, not replaced.
+TEST(History, ABidsExportWritesOnlyWhatItMadeItself)
+{
+    {
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        Answer a;
+        a.shownMs = a.rawMs = 250;
+        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+    }
+    namespace fs = std::filesystem;
+    std::string error;
+    fs::create_directory(".mine.partial");
+    std::ofstream(".mine.partial/notes.txt") << "keep";
+#ifndef _WIN32
+    fs::create_directory("victim");
+    std::ofstream("victim/README") << "the victim's";
+    fs::create_directory_symlink("victim", ".ds.partial");
+    EXPECT_EQ(ExportBids(kDatabaseName, "ds", "01", "2.8.0", &error), 1) << error;
+    EXPECT_EQ(ReadWholeFile("victim/README"), "the victim's");
+    std::vector<std::string> inVictim;
+    for (const auto& entry : fs::directory_iterator("victim"))
+        inVictim.push_back(entry.path().filename().string());
+    EXPECT_EQ(inVictim, std::vector<std::string>{"README"}) << "nothing written through the link";
+    EXPECT_TRUE(fs::is_symlink(".ds.partial")) << "another's link is left as it was";
+    EXPECT_TRUE(fs::is_regular_file("ds/dataset_description.json"));
+#endif
+    EXPECT_EQ(ExportBids(kDatabaseName, "mine", "01", "2.8.0", &error), 1) << error;
+    EXPECT_EQ(ReadWholeFile(".mine.partial/notes.txt"), "keep");
+
+    struct Refused {
+        const char* what;
+        const char* target;
+        std::optional<std::string> label;
+        const char* said;
+        const char* naming;
+    } refused[] = {
+        {"a missing folder on the way", "no/such/ds", std::nullopt, "there is no folder", "such"},
+        {"an empty label", "empty-label", std::string(), "the participant label '' is not letters and digits only", ""},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_EQ(ExportBids(kDatabaseName, r.target, r.label, "2.8.0", &error), -1) << r.what;
+        EXPECT_NE(error.find(r.said), std::string::npos) << r.what << ": " << error;
+        EXPECT_NE(error.find(r.naming), std::string::npos) << r.what << ": " << error;
+    }
+    EXPECT_FALSE(fs::exists("no")) << "no folder made on the way";
+    EXPECT_FALSE(fs::exists("empty-label"));
 }
 
 // Both exports go to the names a user gives in any of the program's languages

@@ -27,6 +27,7 @@ enum class FileCreation {
     OpenExisting,  // fail when missing
     OpenAlways,    // create when missing, never truncate
     CreateAlways,  // create anew and empty
+    CreateNew,     // create; fail when anything stands by that name (a link is neither followed nor replaced)
 };
 
 class File {
@@ -72,8 +73,9 @@ public:
 
     // Reads up to size bytes at position; returns how many were read.
     std::size_t ReadAt(std::uint64_t position, void* data, std::size_t size);
-    // Writes size bytes at position, growing the file as needed.
-    void WriteAt(std::uint64_t position, const void* data, std::size_t size);
+    // Writes size bytes at position, growing the file as needed; false when not
+    // all of them could be written (a full disk).
+    bool WriteAt(std::uint64_t position, const void* data, std::size_t size);
 
 private:
     File(std::intptr_t handle, bool written) : m_handle(handle), m_written(written) {}

@@ -16,8 +16,8 @@ std::optional<Kind> KindOf(const std::string& option)
     return std::nullopt;
 }
 
-Said Export(Kind kind, const std::string& target, const std::string& participant, const std::string& version,
-            const std::function<bool()>& stopped)
+Said Export(Kind kind, const std::string& target, const std::optional<std::string>& participant,
+            const std::string& version, const std::function<bool()>& stopped)
 {
     std::string error;
     int rows = -1;

@@ -22,9 +22,9 @@ struct Said {
     std::string line;  // what was written where, or what went wrong (no newline)
 };
 // Writes kind to target (a file, or the BIDS dataset's folder); participant: the
-// BIDS dataset's label (empty: the one kept with the history). stopped, where
+// BIDS dataset's label (none given: the one kept with the history). stopped, where
 // given, is asked now and then whether to give up (the answers' export).
-Said Export(Kind kind, const std::string& target, const std::string& participant, const std::string& version,
-            const std::function<bool()>& stopped = {});
+Said Export(Kind kind, const std::string& target, const std::optional<std::string>& participant,
+            const std::string& version, const std::function<bool()>& stopped = {});
 
 }  // namespace history::exports

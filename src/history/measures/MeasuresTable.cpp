@@ -292,6 +292,10 @@ std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t
 
 int ExportMeasures(const std::string& databasePath, const std::string& csvPath, std::string* error)
 {
+    if (const auto missing = MissingFolderError(csvPath)) {
+        *error = *missing;
+        return -1;
+    }
     Problem problem;
     const auto log = SqliteHistory::OpenForReading(databasePath, &problem);
     if (!log) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 
 namespace history {
@@ -867,9 +868,47 @@ std::unique_ptr<SqliteHistory> StartHistory(const std::string& path, CVeskDoc& d
     return log;
 }
 
+namespace {
+
+// Paths are UTF-8 in the program, whatever the system's own narrow encoding.
+std::filesystem::path Utf8Path(const std::string& name)
+{
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+std::string Utf8(const std::filesystem::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+// The target's full path, without a slash at its end ("out/").
+std::filesystem::path TargetPath(const std::string& target)
+{
+    std::error_code ignored;
+    std::filesystem::path path = std::filesystem::absolute(Utf8Path(target), ignored).lexically_normal();
+    if (path.filename().empty())
+        path = path.parent_path();
+    return path;
+}
+
+}  // namespace
+
+std::optional<std::string> MissingFolderError(const std::string& target)
+{
+    std::error_code ignored;
+    const std::filesystem::path folder = TargetPath(target).parent_path();
+    if (std::filesystem::is_directory(folder, ignored))
+        return std::nullopt;
+    return "cannot write " + target + ": there is no folder " + Utf8(folder);
+}
+
 int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::string* error,
               const std::function<bool()>& stopped)
 {
+    if (const auto missing = MissingFolderError(csvPath)) {
+        *error = *missing;
+        return -1;
+    }
     Problem problem;
     const auto log = SqliteHistory::OpenForReading(databasePath, &problem);
     if (!log) {
@@ -910,34 +949,27 @@ int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::
     return rows;
 }
 
-namespace {
-
-// Paths are UTF-8 in the program, whatever the system's own narrow encoding.
-std::filesystem::path Utf8Path(const std::string& name)
-{
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
-std::string Utf8(const std::filesystem::path& path)
-{
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-}
-
-}  // namespace
-
-int ExportBids(const std::string& databasePath, const std::string& folderPath, std::string label,
+// The dataset is built in a working folder beside the target that this run made
+// itself: a fresh name, created where nothing stood, its files and folders created
+// new inside it, so nothing another user put there (a link, say) is ever written
+// through, and nothing but that folder is ever removed. When whole it takes the
+// target's name.
+int ExportBids(const std::string& databasePath, const std::string& folderPath, std::optional<std::string> label,
                const std::string& version, std::string* error)
 {
     namespace fs = std::filesystem;
-    if (!label.empty() && !bids::IsLabel(label)) {
-        *error = "the participant label '" + label + "' is not letters and digits only";
+    if (label && !bids::IsLabel(*label)) {
+        *error = "the participant label '" + *label + "' is not letters and digits only";
+        return -1;
+    }
+    if (const auto missing = MissingFolderError(folderPath)) {
+        *error = *missing;
         return -1;
     }
     std::error_code code;
-    fs::path folder = fs::absolute(Utf8Path(folderPath), code).lexically_normal();
-    if (folder.filename().empty())  // "out/"
-        folder = folder.parent_path();
-    if (fs::exists(fs::symlink_status(folder, code)) && !(fs::is_directory(folder, code) && fs::is_empty(folder, code))) {
+    const fs::path folder = TargetPath(folderPath), parent = folder.parent_path();
+    const fs::file_status there = fs::symlink_status(folder, code);
+    if (fs::exists(there) && !(fs::is_directory(there) && fs::is_empty(folder, code))) {
         *error = folderPath + " exists and is not an empty folder; name a new one";
         return -1;
     }
@@ -947,10 +979,10 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
         *error = ProblemOfDatabase(databasePath, problem);
         return -1;
     }
-    if (label.empty())
+    if (!label)
         label = log->Setting(kParticipantSetting).value_or("01");
-    if (!bids::IsLabel(label)) {
-        *error = "the participant label '" + label + "' kept with the history is not letters and digits only";
+    if (!bids::IsLabel(*label)) {
+        *error = "the participant label '" + *label + "' kept with the history is not letters and digits only";
         return -1;
     }
     std::vector<StoredAnswer> answers;
@@ -961,28 +993,42 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
         *error = "cannot read " + databasePath;
         return -1;
     }
-    // Written beside it and put in its place when whole.
-    const fs::path partial = folder.parent_path() / Utf8Path("." + Utf8(folder.filename()) + ".partial");
-    fs::remove_all(partial, code);
-    for (const bids::File& file : bids::Dataset(answers, label, version)) {
-        const fs::path path = partial / Utf8Path(file.path);
-        fs::create_directories(path.parent_path(), code);
-        std::ofstream out(path, std::ios::binary);
-        out << file.text;
-        out.close();
-        if (code || !out) {
-            *error = "cannot write " + Utf8(folder / Utf8Path(file.path)) + (code ? ": " + code.message() : "");
-            fs::remove_all(partial, code);
-            return -1;
-        }
+
+    std::random_device random;
+    fs::path work;
+    for (int attempt = 0; attempt < 100 && work.empty(); ++attempt) {
+        const fs::path name = parent / Utf8Path("." + Utf8(folder.filename()) + ".partial-" +
+                                                std::to_string(random() % 1'000'000'000u));
+        if (fs::create_directory(name, code))  // false where anything stood by that name
+            work = name;
+        else if (code)
+            break;
     }
-    fs::remove(folder, code);  // empty, if it is there at all
-    fs::rename(partial, folder, code);
-    if (code) {
-        *error = "cannot write " + folderPath + ": " + code.message();
-        fs::remove_all(partial, code);
+    if (work.empty()) {
+        *error = "cannot write " + folderPath + (code ? ": " + code.message() : "");
         return -1;
     }
+    auto fail = [&](const std::string& why) {
+        *error = why;
+        std::error_code ignored;
+        fs::remove_all(work, ignored);  // this run's own folder, and nothing else
+        return -1;
+    };
+    for (const bids::File& file : bids::Dataset(answers, *label, version)) {
+        const fs::path path = work / Utf8Path(file.path);
+        for (fs::path made = work; const auto& part : Utf8Path(file.path).parent_path()) {
+            made /= part;
+            if (!fs::is_directory(fs::symlink_status(made, code)) && !fs::create_directory(made, code))
+                return fail("cannot write " + Utf8(folder / Utf8Path(file.path)) + ": " + code.message());
+        }
+        auto out = File::Open(Utf8(path), FileAccess::Write, FileShare::None, FileCreation::CreateNew);
+        if (!out || !out->WriteAt(0, file.text.data(), file.text.size()))
+            return fail("cannot write " + Utf8(folder / Utf8Path(file.path)));
+    }
+    fs::remove(folder, code);  // empty, if it is there at all
+    fs::rename(work, folder, code);
+    if (code)
+        return fail("cannot write " + folderPath + ": " + code.message());
     return static_cast<int>(answers.size());
 }
 

@@ -83,6 +83,10 @@ private:
 // document is told why (the window says so once) and null is returned.
 std::unique_ptr<SqliteHistory> StartHistory(const std::string& path, CVeskDoc& doc);
 
+// The exports make no folder on the way to their target: where the folder that
+// target (a file, or a dataset's folder) is to be written into is not there, what
+// to say of it; nullopt where it is there.
+std::optional<std::string> MissingFolderError(const std::string& target);
 // Writes every answer of the database at databasePath to csvPath as CSV (see Csv.h);
 // the number of answers written, or -1 with what went wrong. The file is replaced
 // only when it is whole; stopped, when given, is asked now and then whether to give up.
@@ -93,9 +97,9 @@ constexpr const char* kParticipantSetting = "participant";
 // Writes every answer of the database at databasePath as a BIDS dataset (see
 // bids/Bids.h) into the folder at folderPath, which must not exist yet or be empty;
 // the number of answers written, or -1 with what went wrong. The folder appears
-// only when it is whole. label: the participant's; empty: the one kept with the
-// history, else "01".
-int ExportBids(const std::string& databasePath, const std::string& folderPath, std::string label,
+// only when it is whole; its folder must be there already. label: the
+// participant's; none given: the one kept with the history, else "01".
+int ExportBids(const std::string& databasePath, const std::string& folderPath, std::optional<std::string> label,
                const std::string& version, std::string* error);
 // Why the database at databasePath cannot be read, for a person: where it was
 // looked for when it is not there at all.

@@ -114,7 +114,7 @@ HistoryPages::Said HistoryPages::ExportCsvTo(const std::string& path) const
 HistoryPages::Said HistoryPages::ExportBidsTo(const std::string& folder, const std::string& version) const
 {
     std::string error;
-    const int rows = ExportBids(m_databasePath, folder, std::string(), version, &error);
+    const int rows = ExportBids(m_databasePath, folder, std::nullopt, version, &error);
     if (rows < 0)
         return {false, Format(ChooseText(m_request.language, text::kExportFailed), folder.c_str()) + " " + error};
     return {true, Format(ChooseText(m_request.language, text::kBidsWritten, rows), rows, folder.c_str())};

@@ -80,13 +80,15 @@ bool WriteAll(int fd, std::string_view bytes)
 
 std::optional<File> File::Open(const std::string& name, FileAccess access, FileShare share, FileCreation creation)
 {
-    const auto path = Resolve(name);
+    const auto path = creation == FileCreation::CreateNew ? std::optional(name) : Resolve(name);
     if (!path)
         return std::nullopt;
     int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;  // non-blocking: a FIFO must not hang us
     flags |= access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
     if (creation != FileCreation::OpenExisting)
         flags |= O_CREAT;
+    if (creation == FileCreation::CreateNew)
+        flags |= O_EXCL;
 
     const int fd = ::open(path->c_str(), flags, 0644);
     if (fd < 0)
@@ -103,7 +105,7 @@ std::optional<File> File::Open(const std::string& name, FileAccess access, FileS
         return std::nullopt;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return File(fd, creation == FileCreation::CreateAlways);
+    return File(fd, creation == FileCreation::CreateAlways || creation == FileCreation::CreateNew);
 }
 
 File::File(File&& other) noexcept : m_handle(other.m_handle), m_written(other.m_written)
@@ -135,7 +137,7 @@ std::size_t File::ReadAt(std::uint64_t position, void* data, std::size_t size)
     return done;
 }
 
-void File::WriteAt(std::uint64_t position, const void* data, std::size_t size)
+bool File::WriteAt(std::uint64_t position, const void* data, std::size_t size)
 {
     m_written = true;
     std::size_t done = 0;
@@ -148,6 +150,7 @@ void File::WriteAt(std::uint64_t position, const void* data, std::size_t size)
             break;
         done += static_cast<std::size_t>(n);
     }
+    return done == size;
 }
 
 // ---------------------------------------------------------------------------------

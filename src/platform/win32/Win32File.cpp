@@ -25,6 +25,7 @@ std::optional<File> File::Open(const std::string& name, FileAccess access, FileS
     const DWORD shareMode = share == FileShare::None ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
     const DWORD disposition = creation == FileCreation::OpenExisting ? OPEN_EXISTING
                               : creation == FileCreation::OpenAlways ? OPEN_ALWAYS
+                              : creation == FileCreation::CreateNew  ? CREATE_NEW
                                                                      : CREATE_ALWAYS;
     // Not through a symbolic link: open the link itself and refuse it.
     HANDLE h = ::CreateFileW(Utf16(name).c_str(), desired, shareMode, nullptr, disposition,
@@ -37,7 +38,8 @@ std::optional<File> File::Open(const std::string& name, FileAccess access, FileS
         ::CloseHandle(h);
         return std::nullopt;
     }
-    return File(reinterpret_cast<std::intptr_t>(h), creation == FileCreation::CreateAlways);
+    return File(reinterpret_cast<std::intptr_t>(h),
+                creation == FileCreation::CreateAlways || creation == FileCreation::CreateNew);
 }
 
 File::File(File&& other) noexcept : m_handle(other.m_handle), m_written(other.m_written)
@@ -66,14 +68,15 @@ std::size_t File::ReadAt(std::uint64_t position, void* data, std::size_t size)
     return read;
 }
 
-void File::WriteAt(std::uint64_t position, const void* data, std::size_t size)
+bool File::WriteAt(std::uint64_t position, const void* data, std::size_t size)
 {
     m_written = true;
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(position);
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
     DWORD written = 0;
-    ::WriteFile(reinterpret_cast<HANDLE>(m_handle), data, static_cast<DWORD>(size), &written, &at);
+    return ::WriteFile(reinterpret_cast<HANDLE>(m_handle), data, static_cast<DWORD>(size), &written, &at) &&
+           written == size;
 }
 
 // ---------------------------------------------------------------------------------
