@@ -3,6 +3,7 @@
 
 The layers, top to bottom (a file may include its own layer and those below it):
   app/wx, app/win32     the two shells, side by side: neither includes the other
+  host                  what both shells compute below them (the command line, ...)
   view                  the view, split by concern
   history, validation,  the history's log, chart model and exports; the Validation logic;
   pvt                   the PVT's procedure and scores
@@ -21,7 +22,8 @@ import re
 import sys
 
 LAYERS = [
-    ("app/wx", 7), ("app/win32", 7),
+    ("app/wx", 8), ("app/win32", 8),
+    ("host", 7),
     ("view", 6),
     ("history", 5), ("validation", 5), ("pvt", 5),
     ("document", 4),

@@ -122,6 +122,11 @@ pid_t Spawn(const fs::path& dir, const std::string& display, const std::vector<c
             ::signal(SIGXFSZ, SIG_IGN);
             ::setrlimit(RLIMIT_FSIZE, &none);
         }
+        // Started as a desktop starts it, whatever started these tests: nohup, or a
+        // shell's background job, hands SIGHUP or SIGINT on ignored, and one that
+        // came before the program's first instruction would be lost to it.
+        for (const int sig : {SIGHUP, SIGINT, SIGTERM})
+            ::signal(sig, SIG_DFL);
         if (::chdir(where.c_str()) == 0)
             ::execve(argv[0], const_cast<char* const*>(argv.data()), envp.data());
         ::_exit(127);
@@ -1523,14 +1528,15 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
     }
     // The other two exports, as on Linux: the measures of the session and its
     // series, and the BIDS dataset.
-    const auto run = [&](std::vector<const char*> arguments) {
+    const auto statusOf = [&](std::vector<const char*> arguments) {
         std::vector<const char*> argv = {"/usr/bin/wine", exe.c_str()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         argv.push_back(nullptr);
-        return EndedCleanly(Reap(Spawn(dir, display, argv, {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"},
-                                       Limits{false, (dir / "export.log").string()}),
-                                 60000));
+        return Reap(Spawn(dir, display, argv, {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"},
+                          Limits{false, (dir / "export.log").string()}),
+                    60000);
     };
+    const auto run = [&](std::vector<const char*> arguments) { return EndedCleanly(statusOf(arguments)); };
     EXPECT_TRUE(run({"--export-measures", "measures.csv"})) << Read(dir / "export.log");
     const std::string measures = Read(dir / "measures.csv");
     EXPECT_EQ(std::count(measures.begin(), measures.end(), '\n'), 3) << "its header, the session, the series:\n"
@@ -1538,6 +1544,30 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
     EXPECT_TRUE(run({"--export-bids", "dataset", "--participant", "w1"})) << Read(dir / "export.log");
     EXPECT_TRUE(fs::exists(dir / "dataset" / "sub-w1" / "beh" / "sub-w1_task-simple_run-1_beh.tsv"))
         << Read(dir / "export.log");
+
+    // The command line is taken as on Linux: what the program does not take is
+    // said, with status 2, and no window opens.
+    struct Line {
+        std::vector<const char*> arguments;
+        int status;
+        const char* says;
+    } lines[] = {
+        {{"--bogus"}, 2, "kbr_dorin: unexpected argument '--bogus' (try --help)"},
+        {{"--pvt", "5"}, 2, "kbr_dorin: --pvt takes the test's minutes, 3 or 10"},
+        {{"--pvt", "3", "extra"}, 2, "kbr_dorin: unexpected argument 'extra'"},
+        {{"--export-history", "x.csv", "extra"}, 2, "kbr_dorin: unexpected argument 'extra'"},
+        {{"--export-bids", "ds2", "--participant", ""}, 2, "--participant needs the participant's label"},
+        {{"--version"}, 0, "kbr_dorin "},
+        {{"--help"}, 0, "Usage: kbr_dorin.exe"},
+    };
+    for (const Line& line : lines) {
+        const auto status = statusOf(line.arguments);
+        ASSERT_TRUE(status && WIFEXITED(*status)) << line.arguments[0];
+        EXPECT_EQ(WEXITSTATUS(*status), line.status) << line.arguments[0];
+        EXPECT_NE(Read(dir / "export.log").find(line.says), std::string::npos)
+            << line.arguments[0] << ": " << Read(dir / "export.log");
+    }
+    EXPECT_FALSE(fs::exists(dir / "ds2"));
 }
 
 // The PVT on Windows, started from the command line: the counter answered through

@@ -17,6 +17,7 @@
 #include "history/CsvLog.h"
 #include "history/exports/CommandLineExport.h"
 #include "history/sqlite/SqliteHistory.h"
+#include "host/CommandLine.h"
 #include "platform/DesktopName.h"
 #include "pvt/Pvt.h"
 #include "resources/ToolbarStrip.h"
@@ -480,14 +481,6 @@ std::vector<std::string> CommandLineWords()
     return words;
 }
 
-// The test of "--pvt 3" or "--pvt 10" on the command line (a lab's script starts
-// the PVT so); false for any other command line.
-bool PvtOfCommandLine(const std::vector<std::string>& words, pvt::Test* test)
-{
-    return words.size() == 3 && words[1] == "--pvt" && (words[2] == "3" || words[2] == "10") &&
-           pvt::TestOfMinutes(words[2] == "3" ? 3 : 10, test);
-}
-
 // Writes text where the program was started from: its standard output or error
 // when it has them (a script's redirection), else the console of the command
 // prompt it was started in. A program with windows has neither by itself.
@@ -513,25 +506,14 @@ void Tell(DWORD which, const std::string& text)
 // and series), --export-bids FOLDER [--participant LABEL]. They read the history
 // where the program keeps it (in %APPDATA%\kbr_dorin, or where it was started when
 // its records are there) and write to a name from where it was started. 0 when
-// written, 1 when not, 2 for a command line they do not take.
-int ExportFromCommandLine(history::exports::Kind kind, const std::vector<std::string>& words)
+// written, 1 when not.
+int ExportFromCommandLine(const host::Launch& launch)
 {
-    const std::string& what = words[1];
-    const bool bids = kind == history::exports::Kind::Bids;
-    const bool taken = words.size() == 3 || (bids && words.size() == 5 && words[3] == "--participant");
-    if (!taken || words[2].empty()) {
-        Tell(STD_ERROR_HANDLE, "kbr_dorin: " + what + (bids ? " needs the name of the folder to write (kbr_dorin.exe "
-                                                              "--export-bids FOLDER [--participant LABEL])\n"
-                                                            : " needs the name of the file to write (kbr_dorin.exe " +
-                                                                  what + " FILE.csv)\n"));
-        return 2;
-    }
     std::error_code ignored;
-    const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(Wide(words[2])), ignored);
+    const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(Wide(launch.target)), ignored);
     const std::string path = Narrow(target.wstring().c_str());
     EnterDataFolder();
-    const history::exports::Said said =
-        history::exports::Export(kind, path, words.size() == 5 ? words[4] : "", KBR_VERSION);
+    const history::exports::Said said = history::exports::Export(launch.kind, path, launch.participant, KBR_VERSION);
     Tell(said.written ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, "kbr_dorin: " + said.line + "\n");
     return said.written ? 0 : 1;
 }
@@ -546,10 +528,25 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     SteadyClock clock;
     Win32Sound sound;
     SystemVolumeNumber volume;
-    const std::vector<std::string> words = CommandLineWords();
-    if (words.size() >= 2)
-        if (const auto kind = history::exports::KindOf(words[1]))
-            return ExportFromCommandLine(*kind, words);
+    std::vector<std::string> words = CommandLineWords();
+    if (!words.empty())
+        words.erase(words.begin());  // the program's own name
+    const host::Launch launch = host::ParseCommandLine(words, "kbr_dorin.exe");
+    switch (launch.what) {
+    case host::Launch::What::Help:
+        Tell(STD_OUTPUT_HANDLE, host::Usage("kbr_dorin.exe"));
+        return 0;
+    case host::Launch::What::Version:
+        Tell(STD_OUTPUT_HANDLE, std::string("kbr_dorin ") + KBR_VERSION + " (built " + KBR_BUILD_DATE + ")\n");
+        return 0;
+    case host::Launch::What::Refused:
+        Tell(STD_ERROR_HANDLE, "kbr_dorin: " + launch.refusal + "\n");
+        return host::kRefusedStatus;
+    case host::Launch::What::Export:
+        return ExportFromCommandLine(launch);
+    case host::Launch::What::Play:
+        break;
+    }
     // The answers are kept in the history beside the records. A timing benchmark
     // has them appended as CSV rows to the file KBR_DORIN_ANSWERS_CSV names (from
     // where it was started) instead, and leaves the user's history alone.
@@ -573,7 +570,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         ::ShowWindow(frame.Handle(), show);
         ::UpdateWindow(frame.Handle());
         ::SetFocus(frame.ViewWindow().Handle());
-        if (pvt::Test test; PvtOfCommandLine(words, &test))
+        if (pvt::Test test; pvt::TestOfMinutes(launch.pvtMinutes, &test))
             frame.ViewWindow().View().StartPvt(test);
         MSG msg;
         while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

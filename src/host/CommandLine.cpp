@@ -1,0 +1,88 @@
+#include "host/CommandLine.h"
+
+namespace host {
+
+namespace {
+
+Launch Refuse(std::string why)
+{
+    Launch launch;
+    launch.what = Launch::What::Refused;
+    launch.refusal = std::move(why);
+    return launch;
+}
+
+Launch Unexpected(const std::string& word)
+{
+    return Refuse("unexpected argument '" + word + "' (try --help)");
+}
+
+}  // namespace
+
+Launch ParseCommandLine(const std::vector<std::string>& words, const std::string& program)
+{
+    Launch launch;
+    if (words.empty())
+        return launch;
+    const std::string& first = words[0];
+    if (first == "--help" || first == "--version") {
+        if (words.size() > 1)
+            return Unexpected(words[1]);
+        launch.what = first == "--help" ? Launch::What::Help : Launch::What::Version;
+        return launch;
+    }
+    if (first == "--pvt") {
+        if (words.size() != 2 || (words[1] != "3" && words[1] != "10"))
+            return words.size() > 2 && (words[1] == "3" || words[1] == "10")
+                       ? Unexpected(words[2])
+                       : Refuse("--pvt takes the test's minutes, 3 or 10 (" + program + " --pvt 3)");
+        launch.pvtMinutes = words[1] == "3" ? 3 : 10;
+        return launch;
+    }
+    const auto kind = history::exports::KindOf(first);
+    if (!kind)
+        return Unexpected(first);
+    const bool bids = *kind == history::exports::Kind::Bids;
+    if (words.size() < 2 || words[1].empty())
+        return Refuse(first + " needs the name of the " + (bids ? "folder" : "file") + " to write (" + program + " " +
+                      first + (bids ? " FOLDER)" : " FILE.csv)"));
+    launch.what = Launch::What::Export;
+    launch.kind = *kind;
+    launch.target = words[1];
+    if (words.size() == 2)
+        return launch;
+    if (!bids || words[2] != "--participant")
+        return Unexpected(words[2]);
+    if (words.size() < 4 || words[3].empty())
+        return Refuse("--participant needs the participant's label, letters and digits (" + program +
+                      " --export-bids FOLDER --participant 01)");
+    if (words.size() > 4)
+        return Unexpected(words[4]);
+    launch.participant = words[3];
+    return launch;
+}
+
+std::string Usage(const std::string& program)
+{
+    const std::string pad(program.size(), ' ');
+    return "Usage: " + program + " [--help | --version | --export-history FILE.csv |\n" +
+           "        " + pad + "--export-measures FILE.csv |\n" +
+           "        " + pad + "--export-bids FOLDER [--participant LABEL] | --pvt 3|10]\n" +
+           "Test and train your reaction: after a random wait a coloured square appears;\n"
+           "answer it with a key or a mouse button. The records are kept in kbr_dorin.ini\n"
+           "and kbr_dorin.bak, every answer in kbr_dorin.db, in the folder the program\n"
+           "works in (see the README).\n"
+           "\n"
+           "  --export-history FILE.csv  write every answer in kbr_dorin.db to FILE.csv\n"
+           "                             (one row per answer; see the README for the columns)\n"
+           "  --export-measures FILE.csv write the measures of every session and series\n"
+           "                             (median, SD, errors, d', ...; see the README)\n"
+           "  --export-bids FOLDER       write every answer in kbr_dorin.db as a BIDS dataset\n"
+           "                             into FOLDER, which must be new or empty\n"
+           "  --participant LABEL        the participant's label in it (letters and digits;\n"
+           "                             else the one given in the History window, else 01)\n"
+           "  --pvt 3, --pvt 10          start the psychomotor vigilance test at once: the\n"
+           "                             PVT-B of 3 minutes or the PVT of 10 (Esc stops it)\n";
+}
+
+}  // namespace host

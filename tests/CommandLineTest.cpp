@@ -1,0 +1,65 @@
+// The command line both builds take: what each asks for, and what is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/CommandLine.h"
+
+using host::Launch;
+
+TEST(CommandLine, EachLineIsTakenOrRefusedWithItsReason)
+{
+    using Kind = history::exports::Kind;
+    struct Row {
+        std::vector<std::string> words;
+        Launch::What what;
+        std::string said;  // the refusal, or the target of an export
+        int pvtMinutes = 0;
+        Kind kind = Kind::Answers;
+        std::optional<std::string> participant = std::nullopt;
+    } rows[] = {
+        {{}, Launch::What::Play, ""},
+        {{"--pvt", "3"}, Launch::What::Play, "", 3},
+        {{"--pvt", "10"}, Launch::What::Play, "", 10},
+        {{"--help"}, Launch::What::Help, ""},
+        {{"--version"}, Launch::What::Version, ""},
+        {{"--export-history", "a.csv"}, Launch::What::Export, "a.csv", 0, Kind::Answers},
+        {{"--export-measures", "m.csv"}, Launch::What::Export, "m.csv", 0, Kind::Measures},
+        {{"--export-bids", "ds"}, Launch::What::Export, "ds", 0, Kind::Bids},
+        {{"--export-bids", "ds", "--participant", "p7"}, Launch::What::Export, "ds", 0, Kind::Bids, "p7"},
+        {{"--bogus"}, Launch::What::Refused, "unexpected argument '--bogus' (try --help)"},
+        {{"--help", "me"}, Launch::What::Refused, "unexpected argument 'me' (try --help)"},
+        {{"--version", "2"}, Launch::What::Refused, "unexpected argument '2' (try --help)"},
+        {{"--pvt"}, Launch::What::Refused, "--pvt takes the test's minutes, 3 or 10 (kbr --pvt 3)"},
+        {{"--pvt", "5"}, Launch::What::Refused, "--pvt takes the test's minutes, 3 or 10 (kbr --pvt 3)"},
+        {{"--pvt", "03"}, Launch::What::Refused, "--pvt takes the test's minutes, 3 or 10 (kbr --pvt 3)"},
+        {{"--pvt", "3", "extra"}, Launch::What::Refused, "unexpected argument 'extra' (try --help)"},
+        {{"--export-history"}, Launch::What::Refused,
+         "--export-history needs the name of the file to write (kbr --export-history FILE.csv)"},
+        {{"--export-bids", ""}, Launch::What::Refused,
+         "--export-bids needs the name of the folder to write (kbr --export-bids FOLDER)"},
+        {{"--export-history", "x.csv", "extra"}, Launch::What::Refused, "unexpected argument 'extra' (try --help)"},
+        {{"--export-history", "x.csv", "--participant", "p"}, Launch::What::Refused,
+         "unexpected argument '--participant' (try --help)"},
+        {{"--export-bids", "ds", "--participant"}, Launch::What::Refused,
+         "--participant needs the participant's label, letters and digits (kbr --export-bids FOLDER --participant 01)"},
+        {{"--export-bids", "ds", "--participant", ""}, Launch::What::Refused,
+         "--participant needs the participant's label, letters and digits (kbr --export-bids FOLDER --participant 01)"},
+        {{"--export-bids", "ds", "--participant", "p", "more"}, Launch::What::Refused,
+         "unexpected argument 'more' (try --help)"},
+    };
+    for (const Row& row : rows) {
+        std::string line;
+        for (const auto& w : row.words)
+            line += " '" + w + "'";
+        const Launch launch = host::ParseCommandLine(row.words, "kbr");
+        EXPECT_EQ(launch.what, row.what) << line;
+        EXPECT_EQ(launch.what == Launch::What::Refused ? launch.refusal : launch.target, row.said) << line;
+        EXPECT_EQ(launch.pvtMinutes, row.pvtMinutes) << line;
+        if (launch.what == Launch::What::Export) {
+            EXPECT_EQ(launch.kind, row.kind) << line;
+            EXPECT_EQ(launch.participant, row.participant) << line;
+        }
+    }
+}
