@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "history/Csv.h"
+#include "history/measures/MeasuresTable.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "support/ScratchDir.h"
 #include "support/Session.h"
@@ -949,6 +950,79 @@ TEST(History, ABidsExportWritesOnlyWhatItMadeItself)
     EXPECT_FALSE(fs::exists("empty-label"));
 }
 
+#ifndef _WIN32
+// An export reads the history as it is and never writes it: one of an earlier
+// version marked read-only, and one in a folder that may not be written, give all
+// three exports (through a copy of their own), and the history stays byte for byte.
+TEST(History, ExportsNeedNoWriteAccessAndWriteNothing)
+{
+    {
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        log->BeginSession({0, "X11", ""});
+        Series series;
+        series.mode = 'a';
+        for (int i = 0; i < 10; ++i) {
+            Answer a;
+            a.shownMs = a.rawMs = 250 + i;
+            a.rawUs = a.rawMs * 1000LL;
+            a.utcMillis = 1'796'911'402'123 + i;
+            series.times.push_back(a.shownMs);
+            series.utcMillis = a.utcMillis;
+            Summarize(series);
+            ASSERT_EQ(log->Add(a, i == 9 ? &series : nullptr), Problem::None);
+        }
+    }
+    const std::string older = "ALTER TABLE answer DROP COLUMN test; ALTER TABLE answer DROP COLUMN practice;"
+                              "ALTER TABLE series DROP COLUMN test; ALTER TABLE series DROP COLUMN stopped;"
+                              "PRAGMA user_version=5;";
+    struct Case {
+        const char* what;
+        bool earlier;
+        mode_t file, folder;
+    } cases[] = {
+        {"an earlier version, marked read-only", true, 0444, 0755},
+        {"in a folder that may not be written", false, 0644, 0555},
+    };
+    std::filesystem::create_directory("out");
+    ::chmod("out", 0777);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::chmod(".", 0755);
+        ::chmod(kDatabaseName, 0644);
+        if (c.earlier)
+            Connection{older};
+        std::filesystem::remove_all("out");
+        std::filesystem::create_directory("out");
+        ::chmod("out", 0777);
+        const std::string version = Scalar("PRAGMA user_version");
+        const std::string before = ReadWholeFile(kDatabaseName);
+        ::chmod(kDatabaseName, c.file);
+        ::chmod(".", c.folder);
+        // Root may write anything, so the exports take an ordinary user's rights.
+        EXPECT_EXIT(
+            {
+                if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                    std::_Exit(9);
+                std::string error;
+                const int answers = ExportCsv(kDatabaseName, "out/answers.csv", &error);
+                const int measures = measures::ExportMeasures(kDatabaseName, "out/measures.csv", &error);
+                const int dataset = ExportBids(kDatabaseName, "out/ds", "01", "2.8.0", &error);
+                std::fputs(error.c_str(), stderr);
+                std::_Exit(answers != 10 ? 1 : measures != 2 ? 2 : dataset != 10 ? 3 : 0);
+            },
+            testing::ExitedWithCode(0), "");
+        ::chmod(".", 0755);
+        EXPECT_EQ(ReadWholeFile(kDatabaseName), before) << "the history as it was";
+        EXPECT_EQ(Scalar("PRAGMA user_version"), version);
+        EXPECT_TRUE(std::filesystem::exists("out/ds/dataset_description.json"));
+    }
+    ::chmod(kDatabaseName, 0644);
+    ::chmod(".", 0700);
+}
+#endif
+
 // Both exports go to the names a user gives in any of the program's languages
 // (UTF-8 in the program, whatever the system's own encoding of names).
 TEST(History, ExportsGoWhereANameInAnyLanguageSays)
@@ -1039,14 +1113,14 @@ TEST(History, AnExcludedSessionOrSeriesIsKeptButNotCounted)
                "  coalesce(new.shown_ms / 10, -1), 1) ON CONFLICT DO UPDATE SET n = n + 1; END;"
                "PRAGMA user_version=4;");
     {
-        // Read from the command line before this version ever started: brought up to
-        // date first, unless another program holds it.
+        // Read from the command line before this version ever started: read as it
+        // is, through a copy brought up to date, also while another program holds it.
         Connection holder("BEGIN EXCLUSIVE;");
-        EXPECT_FALSE(SqliteHistory::OpenForReading(kDatabaseName, &problem));
-        EXPECT_EQ(problem, Problem::Locked);
+        EXPECT_TRUE(SqliteHistory::OpenForReading(kDatabaseName, &problem)) << static_cast<int>(problem);
     }
     std::string error;
     EXPECT_EQ(ExportCsv(kDatabaseName, "out.csv", &error), 31) << error;
+    EXPECT_EQ(Scalar("PRAGMA user_version"), "4") << "an export writes nothing";
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);
     EXPECT_EQ(seriesOf(), expected) << "linked as the history is brought up to date";

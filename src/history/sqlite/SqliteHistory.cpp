@@ -199,6 +199,17 @@ int Exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+// Paths are UTF-8 in the program, whatever the system's own narrow encoding.
+std::filesystem::path Utf8Path(const std::string& name)
+{
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+std::string Utf8Of(const std::filesystem::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 sqlite3* OpenDatabase(const std::string& name, int flags, Problem* problem)
 {
     // A link is followed as the records files' are: only one the user alone could
@@ -291,7 +302,7 @@ std::unique_ptr<SqliteHistory> SqliteHistory::OpenForReading(const std::string& 
 }
 
 std::unique_ptr<SqliteHistory> SqliteHistory::OpenForReading(const std::string& path, Problem* problem,
-                                                            bool bringUpToDate)
+                                                            bool mayCopy)
 {
     *problem = Problem::None;
     sqlite3* db = OpenDatabase(path, SQLITE_OPEN_READONLY, problem);
@@ -304,6 +315,12 @@ std::unique_ptr<SqliteHistory> SqliteHistory::OpenForReading(const std::string& 
         const int code = version.Prepared() != SQLITE_OK ? version.Prepared() : version.Step();
         if (code != SQLITE_ROW) {
             *problem = ProblemOf(code);
+            // Read where it lies, a history in a folder that may not be written cannot
+            // have its write-ahead log's index made beside it: its copy can.
+            if (mayCopy && *problem == Problem::ReadOnly) {
+                log.reset();
+                return OpenCopyForReading(path, problem);
+            }
             return nullptr;
         }
         schema = static_cast<int>(version.Int(0));
@@ -312,22 +329,75 @@ std::unique_ptr<SqliteHistory> SqliteHistory::OpenForReading(const std::string& 
         *problem = Problem::Newer;
     } else if (schema == 0) {
         *problem = Problem::Other;  // nothing was ever written to it
-    } else if (schema < kSchemaVersion && !bringUpToDate) {
-        *problem = Problem::Locked;  // another program held it: it could not be brought up to date
+    } else if (schema < kSchemaVersion && !mayCopy) {
+        *problem = Problem::Other;  // its copy could not be brought up to date
     } else if (schema < kSchemaVersion) {
         // Kept by an earlier version and not opened by this one since (an export from
-        // the command line first): it is brought up to date as at a start.
+        // the command line first): read as it is, through a copy brought up to date.
         log.reset();
-        if (!OpenForWriting(path, problem))
-            return nullptr;
-        return OpenForReading(path, problem, false);
+        return OpenCopyForReading(path, problem);
     }
     return *problem == Problem::None ? std::move(log) : nullptr;
+}
+
+std::unique_ptr<SqliteHistory> SqliteHistory::OpenCopyForReading(const std::string& path, Problem* problem)
+{
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const auto source = File::Follow(path);
+    const fs::path temporary = fs::temp_directory_path(code);
+    if (!source || code) {
+        *problem = !source ? Problem::Link : Problem::Other;
+        return nullptr;
+    }
+    // A folder of this run's own: a fresh name, made where nothing stood.
+    std::random_device random;
+    fs::path folder;
+    for (int attempt = 0; attempt < 100 && folder.empty(); ++attempt) {
+        const fs::path name = temporary / ("kbr_dorin-history-" + std::to_string(random() % 1'000'000'000u));
+        if (fs::create_directory(name, code))
+            folder = name;
+        else if (code)
+            break;
+    }
+    if (folder.empty()) {
+        *problem = Problem::Other;
+        return nullptr;
+    }
+    const fs::path copy = folder / "history.db";
+    const fs::path from = Utf8Path(*source);
+    // The copy is this run's to write, whatever the history's own marks.
+    const auto own = fs::perms::owner_read | fs::perms::owner_write;
+    fs::copy_file(from, copy, code);
+    if (!code)
+        fs::permissions(copy, own, code);
+    if (!code && fs::exists(fs::path(from) += "-wal")) {  // what was written since its last checkpoint
+        fs::copy_file(fs::path(from) += "-wal", fs::path(copy) += "-wal", code);
+        if (!code)
+            fs::permissions(fs::path(copy) += "-wal", own, code);
+    }
+    std::unique_ptr<SqliteHistory> log;
+    if (code) {
+        *problem = Problem::ReadOnly;  // not even its bytes could be read
+    } else if (const auto upToDate = OpenForWriting(Utf8Of(copy), problem);
+               upToDate && *problem == Problem::None) {
+        log = OpenForReading(Utf8Of(copy), problem, false);
+    }
+    if (!log) {
+        fs::remove_all(folder, code);
+        return nullptr;
+    }
+    log->m_copyFolder = Utf8Of(folder);
+    return log;
 }
 
 SqliteHistory::~SqliteHistory()
 {
     sqlite3_close(m_db);
+    if (!m_copyFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(Utf8Path(m_copyFolder), ignored);
+    }
 }
 
 Problem SqliteHistory::Migrate()
@@ -870,17 +940,6 @@ std::unique_ptr<SqliteHistory> StartHistory(const std::string& path, CVeskDoc& d
 
 namespace {
 
-// Paths are UTF-8 in the program, whatever the system's own narrow encoding.
-std::filesystem::path Utf8Path(const std::string& name)
-{
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
-std::string Utf8(const std::filesystem::path& path)
-{
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-}
-
 // The target's full path, without a slash at its end ("out/").
 std::filesystem::path TargetPath(const std::string& target)
 {
@@ -899,7 +958,7 @@ std::optional<std::string> MissingFolderError(const std::string& target)
     const std::filesystem::path folder = TargetPath(target).parent_path();
     if (std::filesystem::is_directory(folder, ignored))
         return std::nullopt;
-    return "cannot write " + target + ": there is no folder " + Utf8(folder);
+    return "cannot write " + target + ": there is no folder " + Utf8Of(folder);
 }
 
 int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::string* error,
@@ -997,7 +1056,7 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
     std::random_device random;
     fs::path work;
     for (int attempt = 0; attempt < 100 && work.empty(); ++attempt) {
-        const fs::path name = parent / Utf8Path("." + Utf8(folder.filename()) + ".partial-" +
+        const fs::path name = parent / Utf8Path("." + Utf8Of(folder.filename()) + ".partial-" +
                                                 std::to_string(random() % 1'000'000'000u));
         if (fs::create_directory(name, code))  // false where anything stood by that name
             work = name;
@@ -1019,11 +1078,11 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
         for (fs::path made = work; const auto& part : Utf8Path(file.path).parent_path()) {
             made /= part;
             if (!fs::is_directory(fs::symlink_status(made, code)) && !fs::create_directory(made, code))
-                return fail("cannot write " + Utf8(folder / Utf8Path(file.path)) + ": " + code.message());
+                return fail("cannot write " + Utf8Of(folder / Utf8Path(file.path)) + ": " + code.message());
         }
-        auto out = File::Open(Utf8(path), FileAccess::Write, FileShare::None, FileCreation::CreateNew);
+        auto out = File::Open(Utf8Of(path), FileAccess::Write, FileShare::None, FileCreation::CreateNew);
         if (!out || !out->WriteAt(0, file.text.data(), file.text.size()))
-            return fail("cannot write " + Utf8(folder / Utf8Path(file.path)));
+            return fail("cannot write " + Utf8Of(folder / Utf8Path(file.path)));
     }
     fs::remove(folder, code);  // empty, if it is there at all
     fs::rename(work, folder, code);

@@ -30,9 +30,10 @@ public:
     // that another program holds gives a log all the same, with Locked: it is set up
     // by the first Add that finds it free.
     static std::unique_ptr<SqliteHistory> OpenForWriting(const std::string& path, Problem* problem);
-    // Opens it for reading only; null with the reason when it cannot be read. One kept
-    // by an earlier version is brought up to date first (Locked: another program
-    // held it then).
+    // Opens it for reading only, never writing it; null with the reason when it
+    // cannot be read. One kept by an earlier version, or one that cannot be read
+    // where it lies (its folder read-only, say), is read from a copy of its own in
+    // the system's temporary folder, brought up to date there and gone with the log.
     static std::unique_ptr<SqliteHistory> OpenForReading(const std::string& path, Problem* problem);
     ~SqliteHistory() override;
 
@@ -64,7 +65,8 @@ public:
 private:
     explicit SqliteHistory(sqlite3* db) : m_db(db) {}
     static std::unique_ptr<SqliteHistory> OpenForReading(const std::string& path, Problem* problem,
-                                                         bool bringUpToDate);
+                                                         bool fromACopy);
+    static std::unique_ptr<SqliteHistory> OpenCopyForReading(const std::string& path, Problem* problem);
     Problem Migrate();
     // Keeps an answer, a series, or both, in one transaction.
     Problem Keep(const Answer* answer, const Series* series, std::int64_t utcMillis, int utcOffsetMinutes);
@@ -77,6 +79,7 @@ private:
     bool m_ready = true;  // the schema is set up
     Problem m_stopped = Problem::None;
     std::optional<Session> m_session;  // its id once it is kept
+    std::string m_copyFolder;          // a copy read instead of the history, removed with the log
 };
 
 // Opens the history for the session of doc: when it cannot be written, the
