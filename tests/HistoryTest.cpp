@@ -24,6 +24,7 @@
 #include "history/Csv.h"
 #include "history/measures/MeasuresTable.h"
 #include "history/sqlite/SqliteHistory.h"
+#include "platform/File.h"
 #include "support/ScratchDir.h"
 #include "support/Session.h"
 
@@ -734,6 +735,41 @@ TEST(History, AnExportThatCannotCompleteLeavesTheEarlierFileAndSaysWhy)
     EXPECT_EQ(ReadWholeFile("victim.txt"), "not ours\n");
     for (const auto& entry : std::filesystem::directory_iterator("."))
         EXPECT_EQ(entry.path().filename().string().find("out.csv.new-"), std::string::npos) << "left behind";
+}
+
+// An export writes beside its file under a fresh name of its own. A later export
+// removes what one killed half-way left there, and nothing else: not a file of the
+// user's named as the old working name was, not one another running export holds.
+TEST(History, AnExportCleansUpOnlyWhatIsItsOwn)
+{
+    {
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        Answer a;
+        a.shownMs = a.rawMs = 250;
+        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+    }
+    WriteWholeFile("out.csv.new", "the user's own\n");
+    WriteWholeFile("out.csv.new-k1ll3d", "left by a killed export\n");
+    WriteWholeFile("out.csv.new-livexp", "being written by another export\n");
+    WriteWholeFile("out.csv.new-toolongname", "the user's own too\n");
+    {
+        auto held = File::Open("out.csv.new-livexp", FileAccess::Write, FileShare::None, FileCreation::OpenExisting);
+        ASSERT_TRUE(held);
+        std::string error;
+        EXPECT_EQ(ExportCsv(kDatabaseName, "out.csv", &error), 1) << error;
+    }
+    EXPECT_EQ(ReadWholeFile("out.csv.new"), "the user's own\n");
+    EXPECT_EQ(ReadWholeFile("out.csv.new-toolongname"), "the user's own too\n");
+    EXPECT_EQ(ReadWholeFile("out.csv.new-livexp"), "being written by another export\n");
+    EXPECT_FALSE(FileExists("out.csv.new-k1ll3d")) << "a killed export's leftover";
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("out.csv", 0) == 0)
+            beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"out.csv", "out.csv.new", "out.csv.new-livexp", "out.csv.new-toolongname"}));
 }
 
 // The History window counts its histograms from per-day counts that a trigger keeps;

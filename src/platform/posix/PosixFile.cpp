@@ -1,5 +1,6 @@
 // Files on POSIX. The share modes of the records code are emulated with advisory
 // locks (flock), which every running copy of the program takes the same way.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -60,6 +61,31 @@ std::optional<std::string> Resolve(const std::string& name)
     if (path[0] != '/' && FolderOf(name) != ".")
         path = FolderOf(name) + "/" + path;
     return path;
+}
+
+// Removes what replacements of path killed half-way left beside it (see ReplaceWith).
+void RemoveLeftovers(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    const std::string prefix = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1) + ".new-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string leftover = folder + "/" + name;
+        const int fd = ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(leftover.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -179,24 +205,21 @@ bool File::ReplaceWith(const std::string& name, const std::function<bool(const W
     if (existed && ::access(path->c_str(), W_OK) != 0)
         return failErrno(errno);
 
-    // A fixed name beside the file: a copy killed half-way leaves at most this one
-    // behind, and the next save starts it afresh. O_EXCL: never through a link.
-    // Should something that cannot be removed stand under that name (a folder, say),
-    // a name of its own is made instead.
-    const mode_t mode = existed ? (old.st_mode & 07777) : 0644;
-    std::string fresh = *path + ".new";
-    ::unlink(fresh.c_str());
-    int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0 && errno == EEXIST) {
-        std::string pattern = *path + ".new-XXXXXX";
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            fresh = pattern;
-            ::fchmod(fd, mode);
-        }
-    }
+    // Written under a fresh name beside the file (NAME.new-XXXXXX), created where
+    // nothing stood and locked while it is written. A run killed half-way leaves
+    // its own behind, which a later replacement of the same file removes: only a
+    // file of that form, the user's, that no running copy holds. Nothing else
+    // beside the file is ever touched (NAME.new may be the user's own).
+    RemoveLeftovers(*path);
+    const mode_t mask = ::umask(0);  // a new file's mode as open would give it
+    ::umask(mask);
+    const mode_t mode = existed ? (old.st_mode & 07777) : (0644 & ~mask);
+    std::string fresh = *path + ".new-XXXXXX";
+    const int fd = ::mkostemp(fresh.data(), O_CLOEXEC);
     if (fd < 0)
         return failErrno(errno);
+    ::flock(fd, LOCK_EX);
+    ::fchmod(fd, mode);
     int error = 0;
     const Writer write = [fd, &error](std::string_view bytes) {
         if (error == 0 && !WriteAll(fd, bytes))
@@ -206,10 +229,10 @@ bool File::ReplaceWith(const std::string& name, const std::function<bool(const W
     const bool produced = produce(write);
     if (error == 0 && produced && ::fsync(fd) != 0)
         error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
+    // Renamed while still locked, so no other replacement takes it for a leftover.
     if (error == 0 && produced && ::rename(fresh.c_str(), path->c_str()) != 0)
         error = errno;
+    ::close(fd);
     if (error != 0 || !produced) {
         ::unlink(fresh.c_str());
         return error != 0 ? failErrno(error) : fail("it was given up");

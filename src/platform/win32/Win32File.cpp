@@ -1,6 +1,9 @@
 // Files on Windows, where share modes are the system's own.
 #include <windows.h>
 
+#include <cwchar>
+#include <string>
+
 #include "platform/File.h"
 
 namespace {
@@ -13,6 +16,40 @@ std::wstring Utf16(const std::string& name)
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
     return wide;
+}
+
+// Six letters and digits no other replacement is likely to take.
+std::string FreshSuffix()
+{
+    static unsigned long long state = ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 20);
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL + static_cast<unsigned long long>(now.QuadPart);
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (unsigned long long s = state >> 16; suffix.size() < 6; s /= 36)
+        suffix += letters[s % 36];
+    return suffix;
+}
+
+// Removes what replacements of name killed half-way left beside it (see
+// ReplaceWith). One being written is held without sharing and cannot be removed.
+void RemoveLeftovers(const std::string& name)
+{
+    const std::wstring pattern = Utf16(name + ".new-??????");
+    const auto slash = pattern.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"" : pattern.substr(0, slash + 1);
+    const std::size_t length = pattern.size() - folder.size();
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (std::wcslen(found.cFileName) == length &&
+            !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            ::DeleteFileW((folder + found.cFileName).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
 }
 
 }  // namespace
@@ -100,15 +137,19 @@ bool File::ReplaceWith(const std::string& name, const std::function<bool(const W
         return fail("it is a folder");
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
         return fail("it is read-only");
-    // A name of its own when something that cannot be replaced stands at the first.
-    std::string fresh = name + ".new";
+    // Written under a fresh name beside the file (NAME.new-XXXXXX), created where
+    // nothing stood and held without sharing while it is written. A run killed
+    // half-way leaves its own behind, which a later replacement of the same file
+    // removes: only a file of that form that no running copy holds. Nothing else
+    // beside the file is ever touched (NAME.new may be the user's own).
+    RemoveLeftovers(name);
+    std::string fresh;
     HANDLE h = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 10 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        if (attempt > 0)
-            fresh = name + ".new-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt);
-        h = ::CreateFileW(Utf16(fresh).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        fresh = name + ".new-" + FreshSuffix();
+        h = ::CreateFileW(Utf16(fresh).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-        if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_ACCESS_DENIED)
+        if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
     if (h == INVALID_HANDLE_VALUE)
@@ -134,12 +175,18 @@ bool File::ReplaceWith(const std::string& name, const std::function<bool(const W
 bool File::CanReplace(const std::string& name)
 {
     const DWORD attributes = ::GetFileAttributesW(Utf16(name).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        return !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-    // A missing file: can one be made beside it?
-    const std::string probe = name + ".new";
-    HANDLE h = ::CreateFileW(Utf16(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    // A replacement writes a file beside it: can one be made there? The folder's own
+    // rights decide, whatever the file's attributes say.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        h = ::CreateFileW(Utf16(name + ".new-" + FreshSuffix()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
     if (h == INVALID_HANDLE_VALUE)
         return false;
     ::CloseHandle(h);
