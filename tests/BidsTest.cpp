@@ -90,8 +90,16 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
     const std::string pvt = files.at("sub-01/beh/sub-01_task-pvt_run-1_beh.tsv");
     EXPECT_NE(pvt.find("\tlapse\t0.512000\t"), std::string::npos) << pvt;
     EXPECT_NE(pvt.find("\tPVT-B\t0\n"), std::string::npos) << pvt;
-    EXPECT_NE(files.at("sub-01/beh/sub-01_task-pvt_run-1_beh.json").find("Psychomotor vigilance test"),
-              std::string::npos);
+    const std::string& pvtSidecar = files.at("sub-01/beh/sub-01_task-pvt_run-1_beh.json");
+    EXPECT_NE(pvtSidecar.find("Psychomotor vigilance test"), std::string::npos);
+    // Its stimulus is the counter, and its sidecar says so.
+    for (const char* square : {"Colour of the square", "no square was shown", "the moment the square was",
+                               "The wait before the square", "the square's onset", "a stamp before the square"})
+        EXPECT_EQ(pvtSidecar.find(square), std::string::npos) << square;
+    for (const char* counter : {"Colour of the counter", "the moment the counter was on the screen",
+                                "The wait before the counter.", "square: a stamp before the counter"})
+        EXPECT_NE(pvtSidecar.find(counter), std::string::npos) << counter;
+    EXPECT_NE(files.at("sub-01/beh/sub-01_task-simple_run-2_beh.json").find("Colour of the square"), std::string::npos);
     // Each run says how its times were taken, and warns where they are guesses.
     const std::string& picom = files.at("sub-01/beh/sub-01_task-simple_run-3_beh.json");
     EXPECT_NE(picom.find("\"Compositor\": \"picom\""), std::string::npos) << picom;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "history/Csv.h"
@@ -106,6 +107,28 @@ std::string Row(int trial, const StoredAnswer& row, int series)
     return line + "\n";
 }
 
+// The PVT's stimulus is a counter, not a square: its sidecar says so (the values
+// of the columns, "square" among them, stay as they are).
+std::string ForTask(std::string text, char mode)
+{
+    if (mode != 'p')
+        return text;
+    const std::pair<const char*, const char*> phrases[] = {
+        {"Colour of the square", "Colour of the counter"},
+        {"no square was shown", "no counter was shown"},
+        {"the moment the square was on the screen", "the moment the counter was on the screen"},
+        {"The wait before the square.", "The wait before the counter."},
+        {"How the square's onset was taken", "How the counter's onset was taken"},
+        {"a stamp before the square", "a stamp before the counter"},
+        {"answered as the square called for", "answered as the counter called for"},
+        {"the square timed by", "the counter timed by"},
+    };
+    for (const auto& [square, counter] : phrases)
+        for (auto at = text.find(square); at != std::string::npos; at = text.find(square, at))
+            text.replace(at, std::string_view(square).size(), counter);
+    return text;
+}
+
 std::string Sidecar(char mode, const Session& session, const TimingTally& timing)
 {
     const char* task = TaskOf(mode);
@@ -125,8 +148,8 @@ std::string Sidecar(char mode, const Session& session, const TimingTally& timing
             ",\n";
     json += "  \"Desktop\": " + Json(session.desktop) + ",\n";
     json += "  \"Compositor\": " + Json(session.compositor) + ",\n";
-    json += "  \"HowTheTimesWereTaken\": " + Json(how) + ",\n";
-    json += R"(  "trial": {"LongName": "Trial", "Description": "The answer's number in this run, from 1."},
+    json += "  \"HowTheTimesWereTaken\": " + Json(ForTask(how, mode)) + ",\n";
+    json += ForTask(R"(  "trial": {"LongName": "Trial", "Description": "The answer's number in this run, from 1."},
   "utc": {"LongName": "Time of the answer", "Description": "When the result was shown, UTC, ISO 8601."},
   "stimulus": {"LongName": "Colour of the square", "Description": "n/a for a false start: no square was shown.",
                "Levels": {"black": "mode A, any answer", "red": "mode B, to be answered; pvt: the counter",
@@ -150,7 +173,7 @@ std::string Sidecar(char mode, const Session& session, const TimingTally& timing
   "series": {"LongName": "Series", "Description": "The series of ten answers this answer belongs to, numbered from 1 in this run; n/a: the run ended before its series did."},
   "excluded": {"LongName": "Excluded", "Description": "Marked in the program's history as not to be counted (its series or its run was spoilt), and left out of its charts and measures; kept here so that nothing is lost.", "Levels": {"0": "counted", "1": "excluded"}}
 }
-)";
+)", mode);
     return json;
 }
 

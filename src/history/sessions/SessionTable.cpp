@@ -14,7 +14,7 @@ namespace {
 
 constexpr LangText kVerdicts[] = {{"reaction", "reaktsija", "reakcija", "reakcija"},
                                   {"mistake", "oshibka", "klaida", "klaida"},
-                                  {"false start", "fal'start", "klaidingas startas", "klaidingas startas"},
+                                  {"false start", "fal'start", "falstartas", "falstartas"},  // the game's own word
                                   {"withheld", "vyderzhano", "susilaikyta", "susilaikyta"},
                                   {"lapse", "proval", "praleidimas", "praleidimas"},
                                   {"timeout", "net otveta", "neatsakyta", "neatsakyta"}};
