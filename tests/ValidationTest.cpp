@@ -1,6 +1,8 @@
 // Validators and the Validation dialog's logic, without a window.
 #include <gtest/gtest.h>
 
+#include "text/Format.h"
+
 #include <climits>
 
 #include "validation/Blake2b.h"
@@ -136,6 +138,37 @@ TEST(Validation, DialogShowsTheUsersOwnDataInItsLanguage)
         EXPECT_EQ(f.m_strValidator[0], std::to_string(ValidatorDigest(180.3, volume)));
         EXPECT_EQ(f.m_strValidator[1], "0") << "no record, no validator";
         EXPECT_TRUE(f.m_strAnswer.empty());
+    }
+}
+
+// The dialog shows the all-time records as the records file holds them; a record of
+// this session that beats one of them is named under the check, with when it
+// becomes the total record (its fields stay as the file has them).
+TEST(Validation, ASessionsBetterRecordIsNamedUnderTheFields)
+{
+    struct Case {
+        const char* what;
+        std::array<double, 3> total, session;
+        char language;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"no session record", {250.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 'E', ""},
+        {"a worse one", {250.0, 0.0, 0.0}, {260.4, 0.0, 0.0}, 'E', ""},
+        {"a first record", {0.0, 0.0, 0.0}, {277.1, 0.0, 0.0}, 'E',
+         "This session's better record (A 277.1) becomes the total record, with its validator, when the program "
+         "ends."},
+        {"two modes", {250.0, 380.0, 0.0}, {248.7, 390.0, 402.0}, 'T',
+         "Sios sesijos geresnis rezultatas (A 248.7, C 402.0) taps absoliuciu rekordu su validatoriumi, kai "
+         "programa bus uzdaryta."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        s.doc.m_dSessionRecord = c.session;
+        const ValidationLogic f = OpenDialog(s, c.total, c.language);
+        EXPECT_EQ(f.m_strSessionRecords, c.note);
+        EXPECT_EQ(f.m_strRecord[0], Format("%.1f", c.total[0])) << "the file's record, as it holds it";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "validation/ValidatorDigest.h"
 #include "platform/Clock.h"
+#include "text/Format.h"
 #include "text/Language.h"
 #include "text/RecordsText.h"
 
@@ -44,6 +45,12 @@ constexpr LangText kInstruction = {
     "Jei gavai įtartiną rezultatą, užpildyk 3 laukelius, spausk ''verify'' ir sužinosi tiesą.",
     "Jei gavai itartina rezultata, uzpildyk 3 laukelius, spausk ''verify'' ir suzinosi tiesa."};
 
+constexpr LangText kSessionRecords = {
+    "This session's better record (%s) becomes the total record, with its validator, when the program ends.",
+    "Lutcsij rezul'tat etoj sessii (%s) stanet absaliutnqm rekordam, s validatoram, pri vqhode iz pragramq.",
+    "Šios sesijos geresnis rezultatas (%s) taps absoliučiu rekordu su validatoriumi, kai programa bus uždaryta.",
+    "Sios sesijos geresnis rezultatas (%s) taps absoliuciu rekordu su validatoriumi, kai programa bus uzdaryta."};
+
 constexpr const char* kIncomplete = "-- -- --";
 
 // The answer words follow the language letter the form was opened with.
@@ -62,6 +69,15 @@ Words AnswerWords(const std::string& languageText)
 }
 
 }  // namespace
+
+void ValidationLogic::SetSessionRecords(char chLanguage, const std::array<double, 3>& better)
+{
+    std::string records;
+    for (int m = 0; m < 3; ++m)
+        if (better[m] > 0.0)
+            records += (records.empty() ? "" : ", ") + std::string(1, "ABC"[m]) + " " + Format("%.1f", better[m]);
+    m_strSessionRecords = records.empty() ? "" : Format(ChooseText(chLanguage, kSessionRecords), records.c_str());
+}
 
 void ValidationLogic::SetTexts(char chLanguage)
 {

@@ -13,6 +13,11 @@ public:
     // than 'E', 'R', 'L', 'T' gets the English ones.
     void SetTexts(char chLanguage);
 
+    // The records of this session that beat the all-time ones (0.0: none in that
+    // mode): the dialog shows the all-time records as the records file holds them,
+    // which take these in when the program ends; the note says so.
+    void SetSessionRecords(char chLanguage, const std::array<double, 3>& better);
+
     // "verify": judges the triple in the three check fields and writes the answer
     // in the language the form was opened with. Pauses 100 ms first, as the
     // original did, so a verdict never flashes by unnoticed.
@@ -34,4 +39,5 @@ public:
     std::string m_strCheckRecord;
     std::string m_strCheckValidator;
     std::string m_strAnswer;
+    std::string m_strSessionRecords;  // the note on this session's better records; empty: none
 };

@@ -131,10 +131,15 @@ void ExpectNothingCut(wxWindow& dlg, int skipId = wxID_ANY)
 
 TEST_F(GuiTest, ValidationDialogCutsNothingInAnyLanguage)
 {
+    // With a session's record that beats the file's, its note is shown too.
+    Doc().m_dSessionRecord = {277.1, 350.2, 401.9};
     for (char language : {'E', 'R', 'L', 'T'}) {
         SCOPED_TRACE(language);
         Doc().m_chLanguage = language;
         LookAtDialog([&] { frame->ViewWindow().View().ShowValidationDialog(); }, [&](wxDialog& dlg) {
+            EXPECT_FALSE(dynamic_cast<wxStaticText*>(dlg.FindWindow(CValidationDlg::kIdSessionRecords))
+                             ->GetLabel()
+                             .empty());
             ExpectNothingCut(dlg, CValidationDlg::kIdAnswer);
             for (wxWindow* child : dlg.GetChildren()) {
                 auto* box = dynamic_cast<wxStaticBox*>(child);

@@ -19,6 +19,7 @@
 #define kIdHdVolHex 1034
 #define kIdCheckTitle 1037
 #define kIdInstruction 1015
+#define kIdSessionRecords 1040
 #define kIdCheckHdVol 1005
 #define kIdCheckRecord 1003
 #define kIdCheckValidator 1004

@@ -191,6 +191,7 @@ INT_PTR CALLBACK ValidationProcedure(HWND dialog, UINT message, WPARAM wParam, L
         }
         SetText(dialog, kIdCheckTitle, f.m_strCheckTitle);
         SetText(dialog, kIdInstruction, f.m_strInstruction);
+        SetText(dialog, kIdSessionRecords, f.m_strSessionRecords);
         // The number fields hold a sign and ten digits at most.
         FitDialog(dialog,
                   {kIdHdVol, kIdRecord[0], kIdRecord[1], kIdRecord[2], kIdValidator[0], kIdValidator[1],

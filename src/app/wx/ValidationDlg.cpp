@@ -85,7 +85,12 @@ CValidationDlg::CValidationDlg(wxWindow* parent, ValidationLogic& form, Clock& c
     new wxButton(this, wxID_CANCEL, "Cancel", At(343, 238, 3 * dx, dy), ConvertDialogToPixels(wxSize(32, 12)));
     ok->SetDefault();
 
-    SetClientSize(ConvertDialogToPixels(wxSize(392, 282)) + wxSize(3 * dx, dy + growCheck));
+    // Under the check: the session's better records, which the fields above take in
+    // when the program ends.
+    m_sessionRecords = Label(kIdSessionRecords, "", 17, 270, 358, 8, 0, dy + growCheck);
+    const int growNote = FitParagraph(*m_sessionRecords, m_form.m_strSessionRecords);
+
+    SetClientSize(ConvertDialogToPixels(wxSize(392, 282)) + wxSize(3 * dx, dy + growCheck + growNote));
     verify->Bind(wxEVT_BUTTON, &CValidationDlg::OnVerify, this);
     CentreOnParent();
 }
@@ -186,7 +191,8 @@ bool CValidationDlg::TransferDataToWindow()
     m_paragraph1->SetLabel(FromUtf8(m_form.m_strParagraph1));
     m_paragraph2->SetLabel(FromUtf8(m_form.m_strParagraph2));
     m_instruction->SetLabel(FromUtf8(m_form.m_strInstruction));
-    for (auto* text : {m_paragraph1, m_paragraph2, m_instruction})
+    m_sessionRecords->SetLabel(FromUtf8(m_form.m_strSessionRecords));
+    for (auto* text : {m_paragraph1, m_paragraph2, m_instruction, m_sessionRecords})
         text->Wrap(text->GetSize().x);
     m_hdVolHex->SetLabel(FromUtf8(m_form.m_strHdVolHex));
     for (auto* text : {m_language, m_hdVolHex}) {  // nothing stands to their right

@@ -25,7 +25,7 @@ public:
         kIdLanguage = 1016, kIdIdeaTitle = 1035, kIdParagraph1 = 1009, kIdParagraph2 = 1010,
         kIdDataTitle = 1036, kIdHdVol = 1018, kIdHdVolHex = 1034, kIdCheckTitle = 1037,
         kIdInstruction = 1015, kIdCheckHdVol = 1005, kIdCheckRecord = 1003, kIdCheckValidator = 1004,
-        kIdVerify = 1007, kIdAnswer = 1006,
+        kIdVerify = 1007, kIdAnswer = 1006, kIdSessionRecords = 1040,
     };
     static constexpr std::array<int, 3> kIdRecord = {1024, 1001, 1008};
     static constexpr std::array<int, 3> kIdValidator = {1002, 1012, 1013};
@@ -57,6 +57,7 @@ private:
     wxStaticText* m_paragraph2 = nullptr;
     wxStaticText* m_hdVolHex = nullptr;
     wxStaticText* m_instruction = nullptr;
+    wxStaticText* m_sessionRecords = nullptr;
     wxTextCtrl* m_hdVol = nullptr;
     std::array<wxTextCtrl*, 3> m_record{};
     std::array<wxTextCtrl*, 3> m_validator{};

@@ -152,5 +152,11 @@ void CVeskView::ShowValidationDialog()
         form.m_strValidator[m] = Format("%d", doc.m_nValidator[m]);
     }
     form.SetTexts(doc.m_chLanguage);
+    std::array<double, 3> better{};
+    for (int m = 0; m < 3; ++m)
+        if (const double session = doc.m_dSessionRecord[m];
+            session != 0.0 && (doc.m_dTotalRecord[m] == 0.0 || session < doc.m_dTotalRecord[m]))
+            better[m] = session;
+    form.SetSessionRecords(doc.m_chLanguage, better);
     m_platform.dialogs.ShowValidationDialog(form);
 }
