@@ -317,6 +317,32 @@ TEST(Pvt, ATestEndedWithTheProgramIsKeptAsStopped)
     EXPECT_EQ(log.answers.size(), 1u);
 }
 
+// Started from the command line, the test first says what it asks and how long it
+// lasts, and waits for a key: a participant who never saw the choice page knows
+// what to do before the first counter.
+TEST(Pvt, TheCommandLinesTestWaitsForAKeyAfterItsInstructions)
+{
+    KeptLog log;
+    Session s(0, &log);
+    s.Open();
+    s.view.OfferPvt(pvt::Test::PvtB);
+    s.Wait(6000);
+    EXPECT_FALSE(s.view.IsPvtRunning()) << "no test before the key";
+    EXPECT_FALSE(CounterShown(s));
+    EXPECT_TRUE(s.Shows("PVT-B: 3 minutes, counters at random moments 1-4 s apart."));
+    EXPECT_TRUE(s.Shows("Any key - start.  [Esc] - index page."));
+    s.Press(key::Space);
+    EXPECT_TRUE(s.view.IsPvtRunning());
+    EXPECT_EQ(s.view.Pvt()->GetTest(), pvt::Test::PvtB);
+    EXPECT_GE(WaitForCounter(s), 1000) << "the key that started it is no response";
+    EXPECT_TRUE(log.answers.empty());
+
+    s.view.OfferPvt(pvt::Test::Pvt);  // Esc leaves it, as any page
+    s.Press(vk::kEscape);
+    EXPECT_EQ(s.doc.m_strPage, "explanation");
+    EXPECT_FALSE(s.view.Pvt());
+}
+
 // The practice minute, chosen on the page and kept: its trials are kept but not scored.
 TEST(Pvt, ThePracticeMinuteIsKeptButNotScored)
 {
@@ -350,7 +376,7 @@ TEST(Pvt, DigitsAreSevenSegmentsCentred)
         const char* text;
         std::size_t segments;
     };
-    const Case cases[] = {{"0", 6}, {"1", 2}, {"8", 7}, {"FS", 9}, {"30000", 5 + 6 * 4}, {"", 0}};
+    const Case cases[] = {{"0", 6}, {"1", 2}, {"8", 7}, {"FS", 4 + 8}, {"30000", 5 + 6 * 4}, {"", 0}};
     for (const Case& c : cases) {
         const auto segments = pvt::SegmentsOf(c.text, {200, 100}, 72);
         EXPECT_EQ(segments.size(), c.segments) << c.text;
@@ -367,6 +393,11 @@ TEST(Pvt, DigitsAreSevenSegmentsCentred)
         const Rect box = pvt::CounterBox({200, 100}, 72);
         EXPECT_TRUE(left >= box.left && right <= box.right && top >= box.top && bottom <= box.bottom) << c.text;
     }
+    // A false start's "FS" never reads as "F5".
+    const auto s = pvt::SegmentsOf("S", {200, 100}, 72), five = pvt::SegmentsOf("5", {200, 100}, 72);
+    EXPECT_FALSE(std::equal(s.begin(), s.end(), five.begin(), five.end(), [](const Rect& a, const Rect& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }));
 }
 
 // Once the display has said when the counter was shown, the program's clock is held

@@ -1,5 +1,7 @@
 #include "pvt/Digits.h"
 
+#include <algorithm>
+
 namespace pvt {
 
 namespace {
@@ -14,7 +16,7 @@ unsigned SegmentBits(char c)
     case '2': return 0x5B;
     case '3': return 0x4F;
     case '4': return 0x66;
-    case '5': case 'S': return 0x6D;
+    case '5': return 0x6D;
     case '6': return 0x7D;
     case '7': return 0x07;
     case '8': return 0x7F;
@@ -62,6 +64,17 @@ std::vector<Rect> SegmentsOf(std::string_view text, Point centre, int height)
         for (int s = 0; s < 7; ++s)
             if (bits & (1u << s))
                 segments.push_back(all[s]);
+        if (c == 'S') {
+            // Not the 5 of seven segments: its top and bottom joined by a stroke
+            // from the upper left down to the lower right, in steps of the stroke.
+            segments.push_back(all[0]);
+            segments.push_back(all[3]);
+            const int steps = std::max(2, (h - 2 * t) / t);
+            for (int i = 0; i < steps; ++i) {
+                const int sx = x + (w - t) * i / (steps - 1), sy = y + t + (h - 3 * t) * i / (steps - 1);
+                segments.push_back({sx, sy, sx + t, sy + t});
+            }
+        }
         x += w + m.gap;
     }
     return segments;

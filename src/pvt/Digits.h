@@ -11,7 +11,8 @@
 namespace pvt {
 
 // The segments that show text (digits, 'F' and 'S'; anything else is left as a
-// gap) in digits height pixels high, the whole centred on centre.
+// gap) in digits height pixels high, the whole centred on centre. 'S' is drawn
+// with a slanting stroke, so that "FS" never reads as "F5".
 std::vector<Rect> SegmentsOf(std::string_view text, Point centre, int height);
 
 // Where the counter of up to five digits is drawn around centre: what a redraw

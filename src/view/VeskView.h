@@ -102,8 +102,11 @@ public:
     // --- the PVT ----------------------------------------------------------------------
     // The PVT's page, where the test is chosen (and its first minute for practice).
     void ShowPvtPage();
-    // Starts the test at once (the command line's --pvt).
+    // Starts the test at once.
     void StartPvt(pvt::Test test);
+    // Shows what the test asks and how long it lasts; any key but Esc starts it
+    // (the command line's --pvt: the participant has not read the choice page).
+    void OfferPvt(pvt::Test test);
     bool IsPvtRunning() const;
     // What the PVT's page shows in a paint.
     void DrawPvtPage();
@@ -215,6 +218,7 @@ private:
     void LogPvtTrial(const pvt::Trial& trial);
     bool PvtPractice();
     std::optional<pvt::Procedure> m_pvt;
+    std::optional<pvt::Test> m_pvtOffered;  // shown with its instructions, started by a key
     bool m_bPvtCounterDue = false;
     pvt::Procedure::Display m_pvtShown;
     std::optional<bool> m_pvtPractice;

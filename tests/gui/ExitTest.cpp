@@ -112,6 +112,16 @@ pid_t Spawn(const fs::path& dir, const std::string& display, const std::vector<c
     const int errors =
         limits.errorsTo.empty() ? -1 : ::open(limits.errorsTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
+    // Started as a desktop starts it, whatever started these tests: nohup, or a
+    // shell's background job, hands SIGHUP or SIGINT on ignored, and one sent
+    // before the program's first instruction would be lost to it. Held from the
+    // fork until they are at their defaults, a signal the test sends meanwhile
+    // waits and then ends the child.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM})
+        sigaddset(&ending, sig);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (errors >= 0) {
@@ -122,15 +132,14 @@ pid_t Spawn(const fs::path& dir, const std::string& display, const std::vector<c
             ::signal(SIGXFSZ, SIG_IGN);
             ::setrlimit(RLIMIT_FSIZE, &none);
         }
-        // Started as a desktop starts it, whatever started these tests: nohup, or a
-        // shell's background job, hands SIGHUP or SIGINT on ignored, and one that
-        // came before the program's first instruction would be lost to it.
         for (const int sig : {SIGHUP, SIGINT, SIGTERM})
             ::signal(sig, SIG_DFL);
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
         if (::chdir(where.c_str()) == 0)
             ::execve(argv[0], const_cast<char* const*>(argv.data()), envp.data());
         ::_exit(127);
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (errors >= 0)
         ::close(errors);
     return pid;
@@ -717,6 +726,10 @@ TEST_F(ProgramTest, AShortPvtBIsPlayedOnTheWindowAndItsTrialsAreExported)
         return PixelsOfColour(display, view->x + view->width / 4, view->y + 40, view->width / 2, view->height - 60,
                               0xFF0000);
     };
+    // First what the test asks and how long it lasts: no counter comes (the longest
+    // interval is 4 s) until a key starts it.
+    EXPECT_FALSE(WaitUntil([&] { return red() > 0; }, 4500)) << "a counter before the start" << ScreenSavedTo("pvt-offered.png");
+    PressKeysym(XK_space);
     constexpr int kResponses = 4;
     for (int n = 1; n <= kResponses; ++n) {
         ASSERT_TRUE(WaitUntil([&] { return red() > 100; }, 8000)) << "counter " << n << ScreenSavedTo("pvt-counter.png");
@@ -1581,7 +1594,7 @@ TEST_F(WindowsProgramTest, AShortPvtBIsPlayedAndItsTrialsKept)
         return PixelsOfColour(display, view->x + view->width / 4, view->y + 40, view->width / 2, view->height - 60,
                               0xFF0000);
     };
-    // The keyboard is given with a click, which is itself a response (or a false start).
+    // The keyboard is given with a click, which starts the test its page offers.
     WaitUntil([] { return false; }, 1000);
     view = View();
     ClickAt(display, view->x + 20, view->y + view->height - 20);

@@ -572,7 +572,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         ::UpdateWindow(frame.Handle());
         ::SetFocus(frame.ViewWindow().Handle());
         if (pvt::Test test; pvt::TestOfMinutes(launch.pvtMinutes, &test))
-            frame.ViewWindow().View().StartPvt(test);
+            frame.ViewWindow().View().OfferPvt(test);
         MSG msg;
         while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
             ::TranslateMessage(&msg);

@@ -80,7 +80,7 @@ bool CVeskApp::OnInit()
     frame->Show();
     frame->ViewWindow().SetFocus();
     if (pvt::Test test; pvt::TestOfMinutes(m_pvtMinutes, &test))
-        frame->ViewWindow().CallAfter([frame, test] { frame->ViewWindow().View().StartPvt(test); });
+        frame->ViewWindow().CallAfter([frame, test] { frame->ViewWindow().View().OfferPvt(test); });
     return true;
 }
 

@@ -28,6 +28,24 @@ constexpr LangText kHowTo = {
     "sustos ties reakcijos laiku. Nespausk anksčiau.",
     "Raudonas skaitiklis pasirodo atsitiktiniu metu. Vos ji pamates, spausk bet kuri klavisa ar peles mygtuka: jis "
     "sustos ties reakcijos laiku. Nespausk anksciau."};
+constexpr LangText kFalseStartHow = {
+    "A push before it is a false start, shown as \"FS\".", "Najatie do nego - falstart, pokazqvaetsa \"FS\".",
+    "Paspaudimas prieš jį - falstartas, rodomas \"FS\".", "Paspaudimas pries ji - falstartas, rodomas \"FS\"."};
+constexpr LangText kOffered = {"%s: %d minutes, counters at random moments %d-%d s apart.",
+                               "%s: %d minut, stcotciki tcerez slutcajnqe %d-%d s.",
+                               "%s: %d min., skaitikliai atsitiktiniu metu kas %d-%d s.",
+                               "%s: %d min., skaitikliai atsitiktiniu metu kas %d-%d s."};
+constexpr LangText kStartHint = {"Any key - start.  [Esc] - index page.", "Liubaja klavisha - start.  [Esc] - indeks.",
+                                 "Bet kuris klavišas - pradėti.  [Esc] - indekso puslapis.",
+                                 "Bet kuris klavisas - pradeti.  [Esc] - indekso puslapis."};
+constexpr LangText kScoresHow = {
+    "A lapse: a response of %d ms or more, or none in 30 s. Performance score: the share of trials that were "
+    "neither lapses nor false starts.",
+    "Proval: otvet %d ms i bolee ili net otveta 30 s. Pokazatel: dolja popqtok bez provalov i falstartov.",
+    "Praleidimas: atsakymas per %d ms ar ilgiau arba jokio per 30 s. Rezultatas: bandymų be praleidimų ir "
+    "falstartų dalis.",
+    "Praleidimas: atsakymas per %d ms ar ilgiau arba jokio per 30 s. Rezultatas: bandymu be praleidimu ir "
+    "falstartu dalis."};
 constexpr LangText kChooseB = {"[3] - PVT-B, 3 minutes.", "[3] - PVT-B, 3 minutq.", "[3] - PVT-B, 3 minutės.",
                                "[3] - PVT-B, 3 minutes."};
 constexpr LangText kChoosePvt = {"[1] - PVT, 10 minutes.", "[1] - PVT, 10 minut.", "[1] - PVT, 10 minučių.",
@@ -116,6 +134,15 @@ void CVeskView::ShowPvtPage()
     Invalidate();
 }
 
+void CVeskView::OfferPvt(pvt::Test test)
+{
+    if (GetDocument().m_strPage != "pvt")
+        ShowPvtPage();
+    LeavePvt();
+    m_pvtOffered = test;
+    Invalidate();
+}
+
 void CVeskView::StartPvt(pvt::Test test)
 {
     CVeskDoc& doc = GetDocument();
@@ -140,6 +167,7 @@ void CVeskView::LeavePvt()
     if (GetDocument().m_strPage == "pvt")
         m_platform.window.KillTimer(m_nTimerId);
     m_pvt.reset();
+    m_pvtOffered.reset();
     m_bPvtCounterDue = false;
     m_pvtShown = {};
 }
@@ -207,6 +235,10 @@ bool CVeskView::OnPvtKey(unsigned nChar)
         doc.m_nAnswerKey = nChar;
         doc.m_dwAnswerTick = m_platform.clock.GetTickCount();
         RespondPvt();
+        return true;
+    }
+    if (m_pvtOffered && nChar != vk::kEscape) {
+        StartPvt(*m_pvtOffered);
         return true;
     }
     if (m_pvt && nChar == vk::kEnter) {
@@ -332,15 +364,27 @@ void CVeskView::DrawPvtPage()
     const Rect client = m_pDC->GetClientRect();
     auto line = [&](int x, int row, const std::string& text) { DrawTextAt(x, 20 + row * kLineStep, text); };
 
+    // Broken into lines at the view's right edge, in every language.
+    auto paragraph = [&](int row, int rows, const std::string& text) {
+        m_pDC->DrawText(text, {kLeftX, 20 + row * kLineStep, client.right - kLeftX / 2, 20 + (row + rows) * kLineStep});
+    };
+    const std::string howTo = ChooseText(lang, kHowTo) + std::string(" ") + ChooseText(lang, kFalseStartHow);
+    if (m_pvtOffered) {  // what the test asks, before it starts
+        const pvt::Rules& rules = pvt::RulesOf(*m_pvtOffered);
+        line(kLeftX, 0, ChooseText(lang, kTitle));
+        line(kLeftX, 2, Format(ChooseText(lang, kOffered), rules.name, rules.minutes, rules.shortestIntervalMs / 1000,
+                               rules.longestIntervalMs / 1000));
+        paragraph(4, 4, howTo);
+        line(kLeftX, 9, ChooseText(lang, kStartHint));
+        return;
+    }
     if (!m_pvt) {  // the choice
         line(kLeftX, 0, ChooseText(lang, kTitle));
-        // Broken into lines at the view's right edge, in every language.
-        m_pDC->DrawText(ChooseText(lang, kHowTo),
-                        {kLeftX, 20 + 2 * kLineStep, client.right - kLeftX / 2, 20 + 5 * kLineStep});
-        line(kLeftX, 6, ChooseText(lang, kChooseB));
-        line(kLeftX, 7, ChooseText(lang, kChoosePvt));
-        line(kLeftX, 8, ChooseText(lang, PvtPractice() ? kPracticeOn : kPracticeOff));
-        line(kLeftX, 10, ChooseText(lang, kEscHint));
+        paragraph(2, 4, howTo);
+        line(kLeftX, 7, ChooseText(lang, kChooseB));
+        line(kLeftX, 8, ChooseText(lang, kChoosePvt));
+        line(kLeftX, 9, ChooseText(lang, PvtPractice() ? kPracticeOn : kPracticeOff));
+        line(kLeftX, 11, ChooseText(lang, kEscHint));
         return;
     }
     const pvt::Rules& rules = pvt::RulesOf(m_pvt->GetTest());
@@ -387,5 +431,6 @@ void CVeskView::DrawPvtPage()
     line(kRightX, 4, Format(ChooseText(lang, kLapses), rules.lapseMs, s.lapses));
     line(kRightX, 5, Format(ChooseText(lang, kFalseStarts), s.falseStarts));
     line(kRightX, 6, Format(ChooseText(lang, kTimeouts), s.timeouts));
-    line(kLeftX, 9, ChooseText(lang, kAgainHint));
+    paragraph(8, 2, Format(ChooseText(lang, kScoresHow), rules.lapseMs));
+    line(kLeftX, 10, ChooseText(lang, kAgainHint));
 }
