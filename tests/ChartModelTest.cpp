@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "history/HistoryWindow.h"
 #include "history/chart/ChartModel.h"
+#include "text/Language.h"
 
 using namespace history;
 using namespace history::chart;
@@ -320,4 +322,37 @@ TEST(ChartModel, EachPvtTestShowsItsMedianAndItsLapses)
     EXPECT_TRUE(shows("PVT-B: median")) << "the last test's figures";
     EXPECT_NE(Describe(&s, 3, request, 1).find(", 2 lapses. PVT. Whole tests: 3,"), std::string::npos)
         << Describe(&s, 3, request, 1);
+}
+
+// Every control of the History window that a key reaches (Alt and its letter) has a
+// letter of its own in each language: the mode switch, the period, the marks (both
+// of each may show at once), the exports and Close.
+TEST(HistoryWindowTexts, EveryAccessKeyIsUniquePerLanguage)
+{
+    using namespace history::text;
+    const LangText* controls[] = {&kModeButton[0], &kModeButton[1], &kModeButton[2], &kModeButton[3],
+                                  &kPeriodLabel,    &kExcludeSession, &kExcludeSeries, &kExportButton,
+                                  &kBidsButton,     &kCloseButton};
+    const LangText* instead[][2] = {{&kExcludeSession, &kIncludeSession}, {&kExcludeSeries, &kIncludeSeries}};
+    for (const char language : {'E', 'R', 'L', 'T'}) {
+        std::vector<std::string> keys;
+        auto keyOf = [&](const LangText& text) {
+            const std::string label = ChooseText(language, text);
+            const auto at = label.find('&');
+            EXPECT_NE(at, std::string::npos) << label;
+            std::string key = label.substr(at + 1, 1);
+            if (static_cast<unsigned char>(key[0]) >= 0x80)  // a letter of two bytes
+                key = label.substr(at + 1, 2);
+            std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+            return key;
+        };
+        for (const LangText* text : controls)
+            keys.push_back(keyOf(*text));
+        for (const auto& pair : instead)
+            EXPECT_EQ(keyOf(*pair[0]), keyOf(*pair[1])) << language << ": a mark keeps its key when it turns";
+        std::vector<std::string> sorted = keys;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+            << language << ": two controls share a key";
+    }
 }

@@ -173,17 +173,17 @@ constexpr LangText kReplaceNo = {"&Cancel", "&Otmena", "&Atšaukti", "&Atsaukti"
 constexpr LangText kChartsPage = {"Charts", "Grafiki", "Grafikai", "Grafikai"};
 constexpr LangText kMeasuresPage = {"Measures", "Pokazateli", "Rodikliai", "Rodikliai"};
 constexpr LangText kSessionsPage = {"Sessions", "Sessii", "Sesijos", "Sesijos"};
-constexpr LangText kPeriodLabel = {"&Period:", "Pe&riod:", "&Laikotarpis:", "&Laikotarpis:"};
+constexpr LangText kPeriodLabel = {"Peri&od:", "Pe&riod:", "&Laikotarpis:", "&Laikotarpis:"};
 constexpr LangText kSessionAnswers = {"Answers of the session:", "Otvetq sessii:", "Sesijos atsakymai:",
                                       "Sesijos atsakymai:"};
-constexpr LangText kExcludeSession = {"Exclude sess&ion", "Iskljucit' sess&iju", "Neįskaityti sesij&os",
-                                      "Neiskaityti sesij&os"};
-constexpr LangText kIncludeSession = {"Include sess&ion", "Ucitqvat' sess&iju", "Įskaityti sesij&ą",
-                                      "Iskaityti sesij&a"};
-constexpr LangText kExcludeSeries = {"Exclude se&ries", "Iskljucit' seri&ju", "Neįskaityti seri&jos",
-                                     "Neiskaityti seri&jos"};
-constexpr LangText kIncludeSeries = {"Include se&ries", "Ucitqvat' seri&ju", "Įskaityti seri&ją",
-                                     "Iskaityti seri&ja"};
+constexpr LangText kExcludeSession = {"Exclude sess&ion", "Iskljucit' sess&iju", "Neįskaityti &sesijos",
+                                      "Neiskaityti &sesijos"};
+constexpr LangText kIncludeSession = {"Include sess&ion", "Ucitqvat' sess&iju", "Įskaityti &sesiją",
+                                      "Iskaityti &sesija"};
+constexpr LangText kExcludeSeries = {"Exclude se&ries", "Iskljucit' seri&ju", "Neįskaityti se&rijos",
+                                     "Neiskaityti se&rijos"};
+constexpr LangText kIncludeSeries = {"Include se&ries", "Ucitqvat' seri&ju", "Įskaityti se&riją",
+                                     "Iskaityti se&rija"};
 constexpr LangText kExcludeFailed = {"Could not mark it: the history is in use or cannot be written.",
                                      "Ne udalos' otmetit': istorija zanjata ili ne zapisqvaetsja.",
                                      "Nepavyko pažymėti: istorija užimta arba neįrašoma.",
