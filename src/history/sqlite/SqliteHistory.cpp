@@ -210,6 +210,22 @@ std::string Utf8Of(const std::filesystem::path& path)
     return std::string(name.begin(), name.end());
 }
 
+// A folder in parent that this run made itself: a fresh name (prefix and digits),
+// created where nothing stood; empty when none could be made (code says why).
+std::filesystem::path MakeFreshFolder(const std::filesystem::path& parent, const std::string& prefix,
+                                      std::error_code& code)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto name = parent / Utf8Path(prefix + std::to_string(random() % 1'000'000'000u));
+        if (std::filesystem::create_directory(name, code))  // false where anything stood by that name
+            return name;
+        if (code)
+            break;
+    }
+    return {};
+}
+
 sqlite3* OpenDatabase(const std::string& name, int flags, Problem* problem)
 {
     // A link is followed as the records files' are: only one the user alone could
@@ -350,16 +366,7 @@ std::unique_ptr<SqliteHistory> SqliteHistory::OpenCopyForReading(const std::stri
         *problem = !source ? Problem::Link : Problem::Other;
         return nullptr;
     }
-    // A folder of this run's own: a fresh name, made where nothing stood.
-    std::random_device random;
-    fs::path folder;
-    for (int attempt = 0; attempt < 100 && folder.empty(); ++attempt) {
-        const fs::path name = temporary / ("kbr_dorin-history-" + std::to_string(random() % 1'000'000'000u));
-        if (fs::create_directory(name, code))
-            folder = name;
-        else if (code)
-            break;
-    }
+    const fs::path folder = MakeFreshFolder(temporary, "kbr_dorin-history-", code);
     if (folder.empty()) {
         *problem = Problem::Other;
         return nullptr;
@@ -1053,16 +1060,7 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
         return -1;
     }
 
-    std::random_device random;
-    fs::path work;
-    for (int attempt = 0; attempt < 100 && work.empty(); ++attempt) {
-        const fs::path name = parent / Utf8Path("." + Utf8Of(folder.filename()) + ".partial-" +
-                                                std::to_string(random() % 1'000'000'000u));
-        if (fs::create_directory(name, code))  // false where anything stood by that name
-            work = name;
-        else if (code)
-            break;
-    }
+    const fs::path work = MakeFreshFolder(parent, "." + Utf8Of(folder.filename()) + ".partial-", code);
     if (work.empty()) {
         *error = "cannot write " + folderPath + (code ? ": " + code.message() : "");
         return -1;
