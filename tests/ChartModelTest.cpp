@@ -150,6 +150,23 @@ TEST(ChartModel, ASlowAnswerGoesToAnOverflowBarAndSqueezesNothing)
     EXPECT_TRUE(overflowLabel) << "the overflow bar says from what time on";
 }
 
+// A mode whose every series is excluded says so, where one never played says it
+// has none yet.
+TEST(ChartModel, AModeWithEverySeriesExcludedSaysSo)
+{
+    struct Case {
+        int excluded;
+        const char* says;
+    } cases[] = {{0, "No series yet."}, {2, "Every series is excluded (see Sessions)."}};
+    for (const Case& c : cases) {
+        ModeSummary s;
+        s.excludedSeries = c.excluded;
+        const Picture p = Compose(&s, 0, WindowRequest{}, "", 640, 420, FixedFace(1.0));
+        EXPECT_TRUE(std::any_of(p.labels.begin(), p.labels.end(), [&](const Label& l) { return l.text == c.says; }))
+            << c.says;
+    }
+}
+
 // Every answer recent: the all-time and the last-30-days bars of a bucket stand
 // side by side, so neither hides the other.
 TEST(ChartModel, BothHistogramsStayInSight)

@@ -1185,6 +1185,7 @@ TEST(History, AnExcludedSessionOrSeriesIsKeptButNotCounted)
         ASSERT_TRUE(log->ReadSummary(t, &summary));
         const ModeSummary& a = summary.modes[0];
         EXPECT_EQ(a.averages.size(), c.seriesLeft.size());
+        EXPECT_EQ(a.excludedSeries, 3 - static_cast<int>(c.seriesLeft.size()));
         EXPECT_EQ(a.answers, c.answersLeft);
         int counted = 0;
         for (const auto& [bucket, n] : a.histogramAll)

@@ -53,6 +53,8 @@ constexpr CountedText kAnswers = {{"%d answer", "%d atvet", "%d atsakymas", "%d 
                                   {"%d answers", "%d atveta", "%d atsakymai", "%d atsakymai"},
                                   {"%d answers", "%d atvetov", "%d atsakymų", "%d atsakymu"}};
 constexpr LangText kNoSeries = {"No series yet.", "Serij escio net.", "Serijų dar nėra.", "Seriju dar nera."};
+constexpr LangText kAllExcluded = {"Every series is excluded (see Sessions).", "Vse serii iskljuceny (sm. Sessii).",
+                                   "Visos serijos neįskaitytos (žr. Sesijos).", "Visos serijos neiskaitytos (zr. Sesijos)."};
 constexpr LangText kUnreadable = {"The history 'kbr_dorin.db' cannot be read.",
                                   "Istoriju 'kbr_dorin.db' nel'zja protcitat'.",
                                   "Istorijos 'kbr_dorin.db' perskaityti negalima.",

@@ -180,6 +180,12 @@ std::string Lang(const WindowRequest& request, const LangText& text)
     return ChooseText(request.language, text);
 }
 
+// What stands where a mode has no series to chart: none yet, or every one excluded.
+const LangText& NoSeries(const ModeSummary& s)
+{
+    return s.excludedSeries > 0 ? text::kAllExcluded : text::kNoSeries;
+}
+
 std::string SeriesTimes(const Series& last)
 {
     std::string times;
@@ -377,7 +383,7 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
                 blockH += row;
             }
         } else {
-            lastBlock.push_back({Lang(request, text::kNoSeries), kPad, blockH, Ink::Muted, false});
+            lastBlock.push_back({Lang(request, NoSeries(s)), kPad, blockH, Ink::Muted, false});
             blockH += row;
         }
     }
@@ -440,7 +446,7 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
     // --- series averages over time ----------------------------------------------------
     const std::size_t n = s.averages.size();
     if (n == 0) {
-        label(Lang(request, text::kNoSeries), chartX + 10, chartY + chartBox.h / 2 - lineH / 2, Ink::Muted);
+        label(Lang(request, NoSeries(s)), chartX + 10, chartY + chartBox.h / 2 - lineH / 2, Ink::Muted);
     } else {
         double lo = recordValue > 0.0 ? recordValue : s.averages.front().average, hi = lo;
         for (const auto& a : s.averages) {
@@ -663,7 +669,7 @@ std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& 
     const ModeSummary& s = *summary;
     std::string said = Lang(request, text::kMode[std::clamp(mode, 0, 3)]) + ". ";
     if (s.averages.empty()) {
-        said += Lang(request, text::kNoSeries);
+        said += Lang(request, NoSeries(s));
     } else {
         const auto best = std::min_element(s.averages.begin(), s.averages.end(),
                                            [](const auto& a, const auto& b) { return a.average < b.average; });

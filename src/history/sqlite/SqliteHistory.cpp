@@ -650,6 +650,16 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
                 return false;
         }
         {
+            const std::string sql = std::string("SELECT count(*) FROM series WHERE mode = ? AND NOT (") + kSeriesCounts + ")";
+            Statement q(m_db, sql.c_str());
+            if (q.Prepared() != SQLITE_OK)
+                return false;
+            q.Bind(1, letter);
+            if (q.Step() != SQLITE_ROW)
+                return false;
+            mode.excludedSeries = static_cast<int>(q.Int(0));
+        }
+        {
             // The last 30 days by whole UTC days: the day the 30 days began in counts.
             Statement q(m_db,
                         "SELECT bucket, sum(n), sum(CASE WHEN day >= ? THEN n ELSE 0 END) FROM answer_count "
