@@ -108,6 +108,17 @@ int TimesDrawn(const ::Session& s, const std::string& text)
     return n;
 }
 
+// A history of one answer of 250 ms, for the exports to read.
+void KeepAnAnswer()
+{
+    Problem problem;
+    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    Answer a;
+    a.shownMs = a.rawMs = 250;
+    ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+}
+
 }  // namespace
 
 // Mode C: a wrong key, a false start, then a whole series; each answer is kept as
@@ -742,14 +753,7 @@ TEST(History, AnExportThatCannotCompleteLeavesTheEarlierFileAndSaysWhy)
 // user's named as the old working name was, not one another running export holds.
 TEST(History, AnExportCleansUpOnlyWhatIsItsOwn)
 {
-    {
-        Problem problem;
-        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
-        ASSERT_TRUE(log);
-        Answer a;
-        a.shownMs = a.rawMs = 250;
-        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
-    }
+    ASSERT_NO_FATAL_FAILURE(KeepAnAnswer());
     WriteWholeFile("out.csv.new", "the user's own\n");
     WriteWholeFile("out.csv.new-k1ll3d", "left by a killed export\n");
     WriteWholeFile("out.csv.new-livexp", "being written by another export\n");
@@ -939,14 +943,7 @@ TEST(History, ABidsExportWritesOnlyANewOrEmptyFolder)
 // and a participant's label given empty is refused, not replaced.
 TEST(History, ABidsExportWritesOnlyWhatItMadeItself)
 {
-    {
-        Problem problem;
-        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
-        ASSERT_TRUE(log);
-        Answer a;
-        a.shownMs = a.rawMs = 250;
-        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
-    }
+    ASSERT_NO_FATAL_FAILURE(KeepAnAnswer());
     namespace fs = std::filesystem;
     std::string error;
     fs::create_directory(".mine.partial");
@@ -1063,14 +1060,7 @@ TEST(History, ExportsNeedNoWriteAccessAndWriteNothing)
 // (UTF-8 in the program, whatever the system's own encoding of names).
 TEST(History, ExportsGoWhereANameInAnyLanguageSays)
 {
-    {
-        Problem problem;
-        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
-        ASSERT_TRUE(log);
-        Answer a;
-        a.shownMs = a.rawMs = 250;
-        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
-    }
+    ASSERT_NO_FATAL_FAILURE(KeepAnAnswer());
     const std::string folder = "Žydrūnė istorija", csv = folder + "/atsakymai ąčę.csv", bids = folder + "/BIDS šiandien";
     const auto path = [](const std::string& name) { return std::filesystem::path(std::u8string(name.begin(), name.end())); };
     std::filesystem::create_directory(path(folder));
