@@ -110,20 +110,20 @@ TEST(MeasuresTable, EachPeriodIsSetAgainstThePeriodBefore)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.period));
-        PeriodAnswers answers;
+        PeriodMeasures answers;
         ASSERT_TRUE(ReadPeriod(*log, 'a', c.period, kNow, &answers));
-        EXPECT_EQ(answers.now.size(), static_cast<std::size_t>(c.now));
-        EXPECT_EQ(answers.before.size(), static_cast<std::size_t>(c.before));
-        const Measures now = Measure('a', answers.now), before = Measure('a', answers.before);
+        const Measures &now = answers.now, &before = answers.before;
+        EXPECT_EQ(now.answers, c.now);
+        EXPECT_EQ(before.answers, c.before);
         EXPECT_DOUBLE_EQ(now.times.median, c.median);
         EXPECT_DOUBLE_EQ(before.times.median, c.medianBefore);
         const Table table = MakeTable(now, answers.hasBefore ? &before : nullptr, 'E');
         EXPECT_EQ(ValueOf(table, "Errors, all kinds"), c.errors);
         EXPECT_EQ(table.comparison, c.comparison);
     }
-    PeriodAnswers week;
+    PeriodMeasures week;
     ASSERT_TRUE(ReadPeriod(*log, 'a', Period::LastWeek, kNow, &week));
-    const Measures now = Measure('a', week.now), before = Measure('a', week.before);
+    const Measures &now = week.now, &before = week.before;
     const Table lt = MakeTable(now, &before, 'L');
     EXPECT_EQ(lt.comparison, "Palyginti su ankstesniu laikotarpiu: greičiau 45 ms, mažiau klaidų.");
     const Table en = MakeTable(now, &before, 'E');
@@ -132,10 +132,10 @@ TEST(MeasuresTable, EachPeriodIsSetAgainstThePeriodBefore)
     EXPECT_EQ(ValueOf(en, "Fastest"), "250.0 ms");
     EXPECT_EQ(ValueOf(en, "False starts", true), "1");
     EXPECT_EQ(Compare(now, now, 'E'), "Against the period before: as fast, as many mistakes.");
-    PeriodAnswers none;
+    PeriodMeasures none;
     ASSERT_TRUE(ReadPeriod(*log, 'b', Period::LastSession, kNow, &none));
-    EXPECT_TRUE(none.now.empty());
-    EXPECT_EQ(MakeTable(Measure('b', none.now), nullptr, 'E').comparison, "No answers in this period.");
+    EXPECT_EQ(none.now.answers, 0);
+    EXPECT_EQ(MakeTable(none.now, nullptr, 'E').comparison, "No answers in this period.");
 }
 
 // Each mode lists its own measures: go/no-go its kinds of error and d', two-choice
@@ -174,9 +174,9 @@ TEST(MeasuresTable, EachModeListsItsOwnMeasures)
     Problem problem;
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);
-    PeriodAnswers b;
+    PeriodMeasures b;
     ASSERT_TRUE(ReadPeriod(*log, 'b', Period::AllTime, kNow, &b));
-    const Table table = MakeTable(Measure('b', b.now), nullptr, 'E');
+    const Table table = MakeTable(b.now, nullptr, 'E');
     EXPECT_EQ(ValueOf(table, "Sensitivity d′"), "0.43");
     EXPECT_EQ(ValueOf(table, "Hit rate"), "66.7 %");
     EXPECT_EQ(ValueOf(table, "Median of hits"), "320.0 ms");
@@ -282,4 +282,154 @@ TEST(MeasuresTable, EachSessionAndSeriesIsARowOfTheMeasuresExport)
     for (const Expect& e : expected)
         EXPECT_EQ(at(e.row, e.column), e.value) << "row " << e.row << ", " << e.column;
     EXPECT_EQ(ExportMeasures("missing.db", "never.csv", &error), -1);
+}
+
+namespace {
+
+struct Trial {
+    Verdict verdict;
+    double ms;  // -1: none
+    bool practice = false;
+};
+
+struct Test {
+    std::vector<Trial> trials;
+    bool stopped;
+};
+
+// Keeps PVT-Bs, their trials and each test, whole or stopped, as one run of the
+// program, the first trial at utc.
+void KeepPvt(std::int64_t utc, const std::vector<Test>& tests)
+{
+    Problem problem;
+    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    log->BeginSession({0, "X11", ""});
+    for (const Test& t : tests) {
+        for (const Trial& trial : t.trials) {
+            Answer a;
+            a.utcMillis = utc;
+            utc += 3000;
+            a.utcOffsetMinutes = 120;
+            a.mode = 'p';
+            a.colour = trial.verdict == Verdict::FalseStart ? "" : "red";
+            a.verdict = trial.verdict;
+            a.rawUs = trial.ms < 0 ? -1 : static_cast<std::int64_t>(trial.ms * 1000);
+            a.rawMs = a.rawUs < 0 ? -1 : static_cast<int>(a.rawUs / 1000);
+            a.resolutionUs = 1;
+            a.test = "PVT-B";
+            a.practice = trial.practice;
+            ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+        }
+        Series test;
+        test.utcMillis = utc;
+        test.mode = 'p';
+        test.test = "PVT-B";
+        test.stopped = t.stopped;
+        ASSERT_EQ(log->AddSeries(test), Problem::None);
+    }
+}
+
+}  // namespace
+
+// The PVT's measures are its own scores, of whole tests only. A PVT-B of 12 valid
+// responses (250.5 to 700 ms), 2 timeouts and a false start, after a practice trial:
+// median (300 + 360) / 2 = 330, mean 4680.5 / 12 = 390.04, 6 slow responses (355 ms
+// and slower, three of them under 500) and the 2 timeouts are 8 lapses, performance
+// 1 - (8 + 1) / (14 + 1) = 40 %, a tenth of 12 is one: fastest 250.5 ms, slowest
+// 1/RT 1000 / 700 = 1.43 /s, mean 1/RT 2.87 /s. A test stopped after three fast answers is counted and
+// left out. A day later a whole test of 250..340 ms: median 295, no lapse.
+TEST(MeasuresTable, ThePvtIsScoredByItsOwnRulesOfWholeTestsOnly)
+{
+    const Verdict R = Verdict::Reaction, L = Verdict::Lapse;
+    KeepPvt(kNow - kDay, {{{{R, 900, true}, {R, 250.5}, {R, 260}, {R, 270}, {Verdict::FalseStart, 40}, {R, 280},
+                            {R, 290}, {R, 300}, {L, 360}, {L, 400}, {Verdict::Timeout, -1}, {L, 450}, {L, 520},
+                            {L, 600}, {Verdict::Timeout, -1}, {L, 700}},
+                           false},
+                          {{{R, 150}, {R, 160}, {R, 170}}, true}});
+    std::vector<Trial> second;
+    for (int ms = 250; ms < 350; ms += 10)
+        second.push_back({R, static_cast<double>(ms)});
+    KeepPvt(kNow, {{second, false}});
+
+    Problem problem;
+    auto log = SqliteHistory::OpenForReading(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    PeriodMeasures session;
+    ASSERT_TRUE(ReadPeriod(*log, 'p', Period::LastSession, kNow, &session));
+    ASSERT_TRUE(session.hasBefore);
+    const Table table = MakeTable(session.now, &session.before, 'E');
+    struct Row {
+        const char* name;
+        const char* now;
+        const char* before;
+    };
+    const Row rows[] = {
+        {"PVT-B: tests, whole / stopped (left out)", "1 / 0", "1 / 1"},
+        {"PVT-B: valid responses", "10", "12"},
+        {"PVT-B: median RT", "295.0 ms", "330.0 ms"},
+        {"PVT-B: mean RT", "295.0 ms", "390.0 ms"},
+        {"PVT-B: mean speed 1/RT", "3.42 /s", "2.87 /s"},
+        {"PVT-B: fastest 10 % RT", "250.0 ms", "250.5 ms"},
+        {"PVT-B: slowest 10 % 1/RT", "2.94 /s", "1.43 /s"},
+        {"PVT-B: lapses (≥ 355 ms, timeouts included)", "0", "8"},
+        {"PVT-B: false starts", "0", "1"},
+        {"PVT-B: no response in 30 s", "0", "2"},
+        {"PVT-B: performance score", "100.0 %", "40.0 %"},
+    };
+    ASSERT_EQ(table.rows.size(), std::size(rows)) << "the rows of the PVT-B alone";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(table.rows[i].name, rows[i].name);
+        EXPECT_EQ(table.rows[i].value, rows[i].now) << rows[i].name;
+        EXPECT_EQ(table.rows[i].before, rows[i].before) << rows[i].name;
+    }
+    EXPECT_EQ(table.comparison,
+              "Against the period before: PVT-B: faster by 35 ms, fewer lapses and false starts.");
+    EXPECT_EQ(MakeTable(session.before, nullptr, 'L').rows[7].name,
+              "PVT-B: praleidimai (≥ 355 ms, ir neatsakyti)");
+
+    // The Sessions page: the day's two tests, one stopped, and the whole one's median.
+    std::vector<sessions::SessionRow> sessionRows;
+    ASSERT_TRUE(sessions::ReadSessions(*log, &sessionRows));
+    ASSERT_EQ(sessionRows.size(), 2u);
+    EXPECT_EQ(sessions::Cells(sessionRows[1], 'E'),
+              (std::vector<std::string>{"2026-12-09 16:03", "P", "2", "330.0", "1", "19", "1 stopped"}));
+    EXPECT_EQ(sessions::Cells(sessionRows[0], 'E')[6], "");
+
+    // The export: the same scores, the stopped test listed and marked.
+    std::string error;
+    ASSERT_EQ(ExportMeasures(kDatabaseName, "measures.csv", &error), 5) << error;
+    std::ifstream in("measures.csv");
+    std::vector<std::vector<std::string>> lines;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line + ",");
+        for (std::string f; std::getline(cells, f, ',');)
+            fields.push_back(f);
+        lines.push_back(fields);
+    }
+    ASSERT_EQ(lines.size(), 6u);
+    auto at = [&](std::size_t row, const char* column) {
+        const auto& header = lines[0];
+        const auto found = std::find(header.begin(), header.end(), column);
+        return found == header.end() || lines[row].size() != header.size()
+                   ? std::string("(no ") + column + ")"
+                   : lines[row][static_cast<std::size_t>(found - header.begin())];
+    };
+    const struct {
+        std::size_t row;
+        const char* column;
+        const char* value;
+    } expected[] = {
+        {1, "level", "session"}, {1, "test", "PVT-B"},      {1, "tests", "1"},
+        {1, "median_ms", "330.000"}, {1, "reactions", "12"}, {1, "lapses", "8"},        {1, "timeouts", "2"},
+        {1, "false_starts", "1"}, {1, "errors", "9"},        {1, "slow", ""},           {1, "performance", "0.4000"},
+        {1, "fastest10_ms", "250.500"}, {1, "slowest10_speed", "1.4286"},                {2, "level", "series"},
+        {2, "series", "1"},       {2, "median_ms", "330.000"}, {2, "stopped_tests", "0"}, {3, "level", "series"},
+        {3, "series", "2"},       {3, "tests", "0"},         {3, "stopped_tests", "1"}, {3, "median_ms", ""},
+        {3, "lapses", ""},        {4, "level", "session"},   {4, "median_ms", "295.000"}, {4, "performance", "1.0000"},
+        {1, "stopped_tests", "1"}, {1, "answers", "18"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(at(e.row, e.column), e.value) << "row " << e.row << ", " << e.column;
 }

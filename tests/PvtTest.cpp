@@ -274,7 +274,9 @@ TEST(Pvt, ARunThroughTheViewEndsOnTimeAndKeepsEveryTrial)
     EXPECT_TRUE(s.Shows("No response in 30 s: 1"));
 }
 
-// Esc stops the test: what was played is kept, the test marked as stopped.
+// Esc stops the test: what was played is kept, the test marked as stopped. Its
+// median and mean are the scores', of the time as finely as it was measured
+// (279.9 ms), where the series keeps whole ms.
 TEST(Pvt, EscStopsATestWhichIsKeptAsStopped)
 {
     KeptLog log;
@@ -283,6 +285,7 @@ TEST(Pvt, EscStopsATestWhichIsKeptAsStopped)
     s.Press(vk::kP);
     s.Press(0x31);  // 1: the PVT of 10 minutes
     ASSERT_GE(WaitForCounter(s), 2000);
+    s.sim.fineMoments = Clock::FineMoments{10'000'000, 10'279'900, 1};
     s.Wait(280);
     s.Press(key::Space);
     s.Wait(1500);
@@ -291,7 +294,10 @@ TEST(Pvt, EscStopsATestWhichIsKeptAsStopped)
     ASSERT_EQ(log.series.size(), 1u);
     EXPECT_TRUE(log.series[0].stopped);
     EXPECT_EQ(log.series[0].test, "PVT");
-    EXPECT_EQ(log.series[0].times, std::vector<int>{280});
+    EXPECT_EQ(log.series[0].times, std::vector<int>{279});
+    EXPECT_DOUBLE_EQ(log.series[0].median, 279.9);
+    EXPECT_DOUBLE_EQ(log.series[0].average, 279.9);
+    EXPECT_DOUBLE_EQ(s.view.Pvt()->GetScores().medianMs, 279.9) << "the score page's";
     EXPECT_EQ(s.doc.m_strPage, "pvt") << "its scores, marked as stopped";
     s.Press(vk::kEscape);
     EXPECT_EQ(s.doc.m_strPage, "explanation");

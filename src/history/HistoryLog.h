@@ -55,12 +55,14 @@ struct StoredAnswer {
     std::int64_t series = 0;  // the series it was played in; 0: none ended after it
     bool excluded = false;    // its session or series was marked as excluded
     bool seriesExcluded = false;  // its series itself was
+    bool seriesStopped = false;   // its series is a PVT stopped before its time
 };
 
 // Which answers to read: of one mode ('\0': every mode), of one session (0: any;
 // kNoSession: none),
 // kept from fromMillis (UTC, inclusive) until toMillis (exclusive); excludedToo:
-// those of excluded sessions and series as well.
+// those of excluded sessions and series as well; bySession: each run's answers
+// together.
 struct AnswerQuery {
     static constexpr std::int64_t kEver = INT64_MIN, kNever = INT64_MAX;
     static constexpr std::int64_t kNoSession = -1;  // as session: those kept before sessions were
@@ -68,6 +70,7 @@ struct AnswerQuery {
     std::int64_t session = 0;
     std::int64_t fromMillis = kEver, toMillis = kNever;
     bool excludedToo = true;
+    bool bySession = false;  // in the order of session and mode, then as kept; else as kept
 };
 
 // A session as it was kept: when it began and whether it is excluded.

@@ -44,7 +44,9 @@ constexpr LangText kTimes = {"Reaction times, ms", "Vremena reaktsii, ms", "Reak
                              "Reakcijos laikai, ms"};
 constexpr LangText kAllTime = {"all time", "za vse vremja", "per visą laiką", "per visa laika"};
 constexpr LangText kRecent = {"last 30 days", "poslednie 30 dnej", "paskutinių 30 dienų", "paskutiniu 30 dienu"};
-constexpr LangText kLastSeries = {"Last series", "Poslednjaja serija", "Paskutinė serija", "Paskutine serija"};
+// Its times and figures are the times shown, as the game showed them.
+constexpr LangText kLastSeries = {"Last series, times shown", "Poslednjaja serija, pokazannqe vremena",
+                                  "Paskutinė serija, rodyti laikai", "Paskutine serija, rodyti laikai"};
 constexpr LangText kAverage = {"average", "srednee", "vidurkis", "vidurkis"};
 constexpr LangText kMedian = {"median", "mediana", "mediana", "mediana"};
 constexpr LangText kSd = {"SD", "SKO", "SN", "SN"};

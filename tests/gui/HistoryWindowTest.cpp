@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include <wx/bookctrl.h>
 #include <wx/choice.h>
@@ -342,7 +343,9 @@ TEST_F(HistoryWindowUnderAManagerTest, ASeriesExcludedOnTheSessionsPageLeavesThe
     EXPECT_EQ(excludedMark, "series");
     EXPECT_EQ(buttonAfter, "Include se&ries");
     EXPECT_EQ(reactionsExcluded, "20") << "the measures of all time without the excluded ten";
-    EXPECT_EQ(comparison, "Nothing to compare with: no answers in the period before.");
+    EXPECT_EQ(comparison.substr(0, comparison.find('\n')), "Nothing to compare with: no answers in the period before.");
+    EXPECT_NE(comparison.find("The game shows each time 0 to 9 ms"), std::string::npos)
+        << "what the figures are of, and the correction of the time shown: " << comparison;
     EXPECT_EQ(seriesAgain, "Mode A. Series: 3") << "counted again";
     int excluded = -1;
     {
@@ -524,6 +527,8 @@ TEST_F(PvtHistoryWindowTest, ChartsEachWholeTestAndListsItsTrials)
     std::size_t points = 0;
     std::string described;
     std::vector<std::string> verdicts;
+    std::map<std::string, std::string> measured;
+    std::string sessionMark;
     wxTimer poll;
     poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         history::CHistoryDlg* dlg = OpenHistoryWindow();
@@ -539,7 +544,15 @@ TEST_F(PvtHistoryWindowTest, ChartsEachWholeTestAndListsItsTrials)
             wxExecute(wxString::Format("import -window root %s/history-pvt.png", shot), wxEXEC_SYNC | wxEXEC_NODISABLE);
         auto* pages = dynamic_cast<wxBookCtrlBase*>(dlg->FindWindow(history::CHistoryDlg::kIdPages));
         auto* answers = dynamic_cast<wxListCtrl*>(dlg->FindWindow(history::CHistoryDlg::kIdAnswers));
+        auto* measuresList = dynamic_cast<wxListCtrl*>(dlg->FindWindow(history::CHistoryDlg::kIdMeasures));
+        pages->SetSelection(1);
+        WaitFor([&] { return measuresList->GetItemCount() > 0; }, 3000);
+        for (long i = 0; i < measuresList->GetItemCount(); ++i)
+            measured[measuresList->GetItemText(i, 0).utf8_string()] = measuresList->GetItemText(i, 1).utf8_string();
+        auto* sessionsList = dynamic_cast<wxListCtrl*>(dlg->FindWindow(history::CHistoryDlg::kIdSessions));
         pages->SetSelection(2);
+        WaitFor([&] { return sessionsList->GetItemCount() > 0; }, 3000);
+        sessionMark = sessionsList->GetItemText(0, 6).utf8_string();
         WaitFor([&] { return answers->GetItemCount() > 0; }, 3000);
         for (long i = 0; i < answers->GetItemCount(); ++i)
             verdicts.push_back(answers->GetItemText(i, 2).utf8_string());
@@ -557,4 +570,11 @@ TEST_F(PvtHistoryWindowTest, ChartsEachWholeTestAndListsItsTrials)
     EXPECT_EQ(verdicts, (std::vector<std::string>{"reaction", "reaction", "reaction", "reaction", "reaction", "lapse",
                                                   "false start", "timeout", "reaction"}))
         << "every trial of the session";
+    // Its measures are its scores, of the two whole tests: the lapse of 420 ms and the
+    // timeout are its lapses (355 ms and more).
+    EXPECT_EQ(measured["PVT-B: tests, whole / stopped (left out)"], "2 / 1");
+    EXPECT_EQ(measured["PVT-B: lapses (≥ 355 ms, timeouts included)"], "2");
+    EXPECT_EQ(measured["PVT-B: median RT"], "295.0 ms") << "of 270 280 290 300 310 420";
+    EXPECT_EQ(measured.count("Slow answers (≥ 500 ms)"), 0u);
+    EXPECT_EQ(sessionMark, "1 stopped");
 }

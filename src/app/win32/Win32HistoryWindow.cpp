@@ -394,7 +394,7 @@ void Layout(HWND dialog)
     Place(dialog, kIdHistoryPeriodLabel, margin, top + DialogY(dialog, 2), labelWidth, DialogY(dialog, 9));
     ::SetWindowPos(::GetDlgItem(dialog, kIdHistoryPeriod), nullptr, margin + labelWidth + gap, top, DialogX(dialog, 110),
                    DialogY(dialog, 80), SWP_NOZORDER);
-    const int comparisonTop = top + comboHeight + gap, comparisonHeight = DialogY(dialog, 18);
+    const int comparisonTop = top + comboHeight + gap, comparisonHeight = DialogY(dialog, 27);
     Place(dialog, kIdHistoryComparison, margin, comparisonTop, pageWidth, comparisonHeight);
     const int listTop = comparisonTop + comparisonHeight + gap;
     Place(dialog, kIdHistoryMeasures, margin, listTop, pageWidth, pageBottom - listTop);
@@ -501,7 +501,7 @@ void ShowMeasures(HWND dialog)
     HWND list = ::GetDlgItem(dialog, kIdHistoryMeasures);
     w.measures.Show(list);
     FitColumns(list, w.measures, {14, 14, 14});
-    ::SetDlgItemTextW(dialog, kIdHistoryComparison, Wide(table.comparison).c_str());
+    ::SetDlgItemTextW(dialog, kIdHistoryComparison, Wide(measures::Caption(table)).c_str());
 }
 
 // A mark's button: offered when something is picked, and saying whether it

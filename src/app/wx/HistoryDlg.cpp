@@ -551,8 +551,9 @@ void CHistoryDlg::ShowMeasures()
             widest = std::max(widest, m_measures->GetTextExtent(wxString::FromUTF8(c == 0 ? r.name : c == 1 ? r.value : r.before)).x);
         m_measures->SetColumnWidth(c, std::max(widest + 24, m_measures->GetCharWidth() * 14));
     }
-    m_comparison->SetLabel(wxString::FromUTF8(table.comparison));
+    m_comparison->SetLabel(wxString::FromUTF8(measures::Caption(table)));
     m_comparison->Wrap(std::max(200, m_pages->GetClientSize().x - 24));
+    m_comparison->GetParent()->Layout();
 }
 
 void CHistoryDlg::ShowSessions()

@@ -92,54 +92,95 @@ double NormalQuantile(double p)
     return x - u / (1 + x * u / 2);
 }
 
-Measures Measure(char mode, const std::vector<Answer>& answers)
+bool PvtFormOf(const std::string& test, pvt::Test* form)
 {
-    Measures m;
-    m.mode = mode;
-    std::vector<double> reactions, hits, correct, errors, leftCorrect, rightCorrect;
-    for (const Answer& a : answers) {
-        if (a.mode != mode || a.practice)
-            continue;
-        ++m.answers;
-        if (a.verdict == Verdict::FalseStart) {
-            ++m.falseStarts;
-            continue;
+    for (const pvt::Test t : {pvt::Test::Pvt, pvt::Test::PvtB})
+        if (test == pvt::RulesOf(t).name) {
+            *form = t;
+            return true;
         }
-        // A PVT's lapse is a valid response too, a slow one.
-        if ((a.verdict == Verdict::Reaction || a.verdict == Verdict::Lapse) && Timed(a))
-            reactions.push_back(TimeOf(a));
-        if (mode == 'b') {
-            const bool go = a.colour == "red";
-            if (go && a.verdict == Verdict::Reaction) {
-                ++m.goNoGo.hits;
-                if (Timed(a))
-                    hits.push_back(TimeOf(a));
-            } else if (go && a.verdict == Verdict::Withheld) {
-                ++m.goNoGo.omissions;
-            } else if (!go && a.verdict == Verdict::Mistake) {
-                ++m.goNoGo.commissions;
-            } else if (!go && a.verdict == Verdict::Withheld) {
-                ++m.goNoGo.correctRejections;
+    return false;
+}
+
+Tally::Tally(char mode)
+{
+    m_counts.mode = mode;
+}
+
+void Tally::Add(const Answer& a, std::int64_t series, bool stopped)
+{
+    Measures& m = m_counts;
+    if (a.mode != m.mode || a.practice)
+        return;
+    ++m.answers;
+    if (m.mode == 'p') {
+        // The PVT is scored by test: only those that ran their time are a result.
+        pvt::Test form;
+        if (!PvtFormOf(a.test, &form))
+            return;
+        const int f = static_cast<int>(form);
+        if (a.verdict == Verdict::FalseStart)
+            ++m.falseStarts;
+        if (stopped || series <= 0) {
+            m_stopped[f].insert(series);
+            return;
+        }
+        m_whole[f].insert(series);
+        pvt::Trial trial;
+        trial.verdict = a.verdict == Verdict::FalseStart ? pvt::Verdict::FalseStart
+                        : a.verdict == Verdict::Timeout  ? pvt::Verdict::Timeout
+                        : a.verdict == Verdict::Lapse    ? pvt::Verdict::Lapse
+                                                         : pvt::Verdict::Reaction;
+        trial.rtUs = a.rawUs >= 0 ? a.rawUs : a.rawMs >= 0 ? a.rawMs * 1000LL : -1;
+        trial.resolutionUs = a.resolutionUs;
+        trial.intervalMs = a.waitMs;
+        if ((trial.verdict == pvt::Verdict::Reaction || trial.verdict == pvt::Verdict::Lapse) && trial.rtUs < 0)
+            return;  // a response with no time kept cannot be scored
+        m_trials[f].push_back(trial);
+        return;
+    }
+    if (a.verdict == Verdict::FalseStart) {
+        ++m.falseStarts;
+        return;
+    }
+    if (a.verdict == Verdict::Reaction && Timed(a))
+        m_reactions.push_back(TimeOf(a));
+    if (m.mode == 'b') {
+        const bool go = a.colour == "red";
+        if (go && a.verdict == Verdict::Reaction) {
+            ++m.goNoGo.hits;
+            if (Timed(a))
+                m_hits.push_back(TimeOf(a));
+        } else if (go && a.verdict == Verdict::Withheld) {
+            ++m.goNoGo.omissions;
+        } else if (!go && a.verdict == Verdict::Mistake) {
+            ++m.goNoGo.commissions;
+        } else if (!go && a.verdict == Verdict::Withheld) {
+            ++m.goNoGo.correctRejections;
+        }
+    } else if (m.mode == 'c') {
+        const bool left = a.colour == "yellow";
+        if (a.verdict == Verdict::Reaction) {
+            ++m.choice.correct;
+            if (Timed(a)) {
+                m_correct.push_back(TimeOf(a));
+                (left ? m_leftCorrect : m_rightCorrect).push_back(TimeOf(a));
             }
-        } else if (mode == 'c') {
-            const bool left = a.colour == "yellow";
-            if (a.verdict == Verdict::Reaction) {
-                ++m.choice.correct;
-                if (Timed(a)) {
-                    correct.push_back(TimeOf(a));
-                    (left ? leftCorrect : rightCorrect).push_back(TimeOf(a));
-                }
-            } else if (a.verdict == Verdict::Mistake) {
-                ++m.choice.errors;
-                ++(left ? m.choice.leftErrors : m.choice.rightErrors);
-                if (Timed(a))
-                    errors.push_back(TimeOf(a));
-            }
+        } else if (a.verdict == Verdict::Mistake) {
+            ++m.choice.errors;
+            ++(left ? m.choice.leftErrors : m.choice.rightErrors);
+            if (Timed(a))
+                m_errors.push_back(TimeOf(a));
         }
     }
-    m.times = MeasureTimes(reactions);
+}
+
+Measures Tally::Result() const
+{
+    Measures m = m_counts;
+    m.times = MeasureTimes(m_reactions);
     m.errors = m.falseStarts + m.goNoGo.commissions + m.goNoGo.omissions + m.choice.errors;
-    if (mode == 'b') {
+    if (m.mode == 'b') {
         GoNoGo& g = m.goNoGo;
         const int go = g.hits + g.omissions, noGo = g.commissions + g.correctRejections;
         g.hitRate = go > 0 ? static_cast<double>(g.hits) / go : 0.0;
@@ -150,19 +191,42 @@ Measures Measure(char mode, const std::vector<Answer>& answers)
             };
             g.dPrime = NormalQuantile(bounded(g.hitRate, go)) - NormalQuantile(bounded(g.falseAlarmRate, noGo));
         }
-        g.hitTimes = MeasureTimes(hits);
-    } else if (mode == 'c') {
+        g.hitTimes = MeasureTimes(m_hits);
+    } else if (m.mode == 'c') {
         Choice& c = m.choice;
         const int all = c.correct + c.errors;
         c.accuracy = all > 0 ? static_cast<double>(c.correct) / all : 0.0;
-        c.correctTimes = MeasureTimes(correct);
-        c.errorTimes = MeasureTimes(errors);
-        c.leftCorrectTimes = MeasureTimes(leftCorrect);
-        c.rightCorrectTimes = MeasureTimes(rightCorrect);
+        c.correctTimes = MeasureTimes(m_correct);
+        c.errorTimes = MeasureTimes(m_errors);
+        c.leftCorrectTimes = MeasureTimes(m_leftCorrect);
+        c.rightCorrectTimes = MeasureTimes(m_rightCorrect);
         if (c.correctTimes.count > 0 && c.accuracy > 0)
             c.inverseEfficiency = c.correctTimes.median / c.accuracy;
+    } else if (m.mode == 'p') {
+        std::vector<double> all;
+        for (int f = 0; f < kPvtForms; ++f) {
+            PvtTests& tests = m.pvt[f];
+            tests.whole = static_cast<int>(m_whole[f].size());
+            tests.stopped = static_cast<int>(m_stopped[f].size());
+            tests.scores = pvt::Score(m_trials[f], static_cast<pvt::Test>(f));
+            std::vector<double> responses;
+            for (const pvt::Trial& t : m_trials[f])
+                if (t.verdict == pvt::Verdict::Reaction || t.verdict == pvt::Verdict::Lapse)
+                    responses.push_back(static_cast<double>(t.rtUs) / 1000.0);
+            all.insert(all.end(), responses.begin(), responses.end());
+            tests.times = MeasureTimes(std::move(responses));
+        }
+        m.times = MeasureTimes(std::move(all));
     }
     return m;
+}
+
+Measures Measure(char mode, const std::vector<Answer>& answers)
+{
+    Tally tally(mode);
+    for (const Answer& a : answers)
+        tally.Add(a);
+    return tally.Result();
 }
 
 }  // namespace history::measures

@@ -4,10 +4,13 @@
 // Times are the measured ones (raw_us, as finely as they were stamped), in ms.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "history/HistoryLog.h"
+#include "pvt/Pvt.h"
 
 namespace history::measures {
 
@@ -60,6 +63,16 @@ struct Choice {
     std::optional<double> inverseEfficiency;
 };
 
+// The PVT's tests of one form (PVT or PVT-B), scored by its published rules over
+// the trials of the tests ended on time, taken together; a test stopped before its
+// time (or whose trials were kept with no test) is counted and left out.
+struct PvtTests {
+    int whole = 0, stopped = 0;
+    pvt::Scores scores;
+    TimeMeasures times;  // of the valid responses the scores are of
+};
+constexpr int kPvtForms = 2;  // indexed by pvt::Test
+
 struct Measures {
     char mode = 'a';
     int answers = 0;  // every answer of the mode, whatever its verdict
@@ -70,10 +83,36 @@ struct Measures {
     int falseStarts = 0;
     GoNoGo goNoGo;  // mode B only
     Choice choice;  // mode C only
+    // Mode P only, by form. For the PVT, times are those of the whole tests' valid
+    // responses (lapses among them), so that its median is the tests' own.
+    PvtTests pvt[kPvtForms];
 };
 
-// The measures of the answers of one mode (others are left out).
+// The measures of answers handed over one at a time: only their times are held,
+// so that any number of them can be measured.
+class Tally {
+public:
+    explicit Tally(char mode);
+    // An answer of another mode, or a practice trial, is left out. series: the series
+    // it was played in (for the PVT, its test; 0: none was kept); stopped: that test
+    // was stopped before its time.
+    void Add(const Answer& answer, std::int64_t series = 0, bool stopped = false);
+    void Add(const StoredAnswer& row) { Add(row.answer, row.series, row.seriesStopped); }
+    Measures Result() const;
+
+private:
+    Measures m_counts;
+    std::vector<double> m_reactions, m_hits, m_correct, m_errors, m_leftCorrect, m_rightCorrect;
+    std::vector<pvt::Trial> m_trials[kPvtForms];
+    std::set<std::int64_t> m_whole[kPvtForms], m_stopped[kPvtForms];
+};
+
+// The measures of the answers of one mode (others are left out). PVT trials given
+// this way belong to no test kept, so are scored as none; use a Tally of stored
+// answers for them.
 Measures Measure(char mode, const std::vector<Answer>& answers);
+// The form of the PVT a trial's test names; false for none.
+bool PvtFormOf(const std::string& test, pvt::Test* form);
 
 // The standard normal quantile (the inverse of its distribution function), for
 // 0 < p < 1.

@@ -1,5 +1,6 @@
 #include "history/measures/MeasuresTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "history/Csv.h"
@@ -69,17 +70,169 @@ constexpr LangText kNothingBefore = {"Nothing to compare with: no answers in the
                                      "Ne s cem sravnit': v predqduscem periode otvetov net.",
                                      "Nėra su kuo palyginti: ankstesniu laikotarpiu atsakymų nėra.",
                                      "Nera su kuo palyginti: ankstesniu laikotarpiu atsakymu nera."};
+// The PVT's scores, each row named after its form ("PVT-B: ...").
+constexpr LangText kPvtTests = {"tests, whole / stopped (left out)", "testq, polnqe / ostanovlennqe (ne uctenq)",
+                                "testai, pilni / sustabdyti (neįskaityti)", "testai, pilni / sustabdyti (neiskaityti)"};
+constexpr LangText kPvtResponses = {"valid responses", "vernqe otvetq", "tinkami atsakymai", "tinkami atsakymai"};
+constexpr LangText kPvtMedian = {"median RT", "mediana VR", "RL mediana", "RL mediana"};
+constexpr LangText kPvtMean = {"mean RT", "srednee VR", "RL vidurkis", "RL vidurkis"};
+constexpr LangText kPvtSpeed = {"mean speed 1/RT", "srednjaja skorost 1/VR", "vidutinis greitis 1/RL",
+                                "vidutinis greitis 1/RL"};
+constexpr LangText kPvtFastest = {"fastest 10 % RT", "bqstrqe 10 % VR", "greičiausi 10 % RL", "greiciausi 10 % RL"};
+constexpr LangText kPvtSlowest = {"slowest 10 % 1/RT", "medlennqe 10 % 1/VR", "lėčiausi 10 % 1/RL",
+                                  "leciausi 10 % 1/RL"};
+constexpr LangText kPvtLapses = {"lapses (≥ %d ms, timeouts included)", "provalq (>= %d ms, i bez otveta)",
+                                 "praleidimai (≥ %d ms, ir neatsakyti)", "praleidimai (>= %d ms, ir neatsakyti)"};
+constexpr LangText kPvtFalseStarts = {"false starts", "fal'startq", "falstartai", "falstartai"};
+constexpr LangText kPvtTimeouts = {"no response in 30 s", "net otveta 30 s", "neatsakyta per 30 s",
+                                   "neatsakyta per 30 s"};
+constexpr LangText kPvtPerformance = {"performance score", "pokazatel'", "rezultatas", "rezultatas"};
+constexpr LangText kPvtFewer = {"fewer lapses and false starts", "men'she provalov i fal'startov",
+                                "mažiau praleidimų ir falstartų", "maziau praleidimu ir falstartu"};
+constexpr LangText kPvtMore = {"more lapses and false starts", "bol'she provalov i fal'startov",
+                               "daugiau praleidimų ir falstartų", "daugiau praleidimu ir falstartu"};
+constexpr LangText kPvtAsMany = {"as many lapses and false starts", "stol'ko zhe provalov i fal'startov",
+                                 "tiek pat praleidimų ir falstartų", "tiek pat praleidimu ir falstartu"};
+constexpr LangText kNoWholeTestNow = {"No whole test in this period.", "V etom periode net polnogo testa.",
+                                      "Šiuo laikotarpiu nėra pilno testo.", "Siuo laikotarpiu nera pilno testo."};
+constexpr LangText kNoWholeTestBefore = {
+    "Nothing to compare with: no whole test of the same form in the period before.",
+    "Ne s cem sravnit': v predqduscem periode net polnogo testa toj zhe formq.",
+    "Nėra su kuo palyginti: ankstesniu laikotarpiu nėra pilno tos pačios formos testo.",
+    "Nera su kuo palyginti: ankstesniu laikotarpiu nera pilno tos pacios formos testo."};
+// What the figures are of.
+constexpr LangText kAboutTimes = {
+    "Times as measured, of every answer of the period that counts. The game shows each time 0 to 9 ms less (a "
+    "different amount each answer; under 12 ms as measured): its allowance of old, kept so that records stay "
+    "comparable. The charts show those times.",
+    "Vremena kak izmerenq, vseh uctennqh otvetov perioda. Igra pokazqvaet kazhdoe vremja na 0-9 ms men'she (kazhdqj "
+    "raz po-raznomu; menee 12 ms - kak izmereno): ee davnjaja popravka, sohranennaja, ctobq rekordq mozhno bqlo "
+    "sravnivat'. Grafiki pokazqvajut eti vremena.",
+    "Laikai, kaip išmatuoti, visų įskaitytų laikotarpio atsakymų. Žaidimas kiekvieną laiką rodo 0–9 ms trumpesnį "
+    "(kas atsakymą vis kitaip; iki 12 ms – kaip išmatuota): tai jo sena pataisa, palikta, kad rekordus būtų galima "
+    "palyginti. Grafikai rodo tuos laikus.",
+    "Laikai, kaip ismatuoti, visu iskaitytu laikotarpio atsakymu. Zaidimas kiekviena laika rodo 0-9 ms trumpesni "
+    "(kas atsakyma vis kitaip; iki 12 ms - kaip ismatuota): tai jo sena pataisa, palikta, kad rekordus butu galima "
+    "palyginti. Grafikai rodo tuos laikus."};
+constexpr LangText kAboutPvt = {
+    "Scores of the whole tests of the period, by the PVT's rules; tests stopped before their time are left out.",
+    "Pokazateli polnqh testov perioda po pravilam PVT; ostanovlennqe do sroka testq ne uctenq.",
+    "Pilnų laikotarpio testų rodikliai pagal PVT taisykles; anksčiau laiko sustabdyti testai neįskaityti.",
+    "Pilnu laikotarpio testu rodikliai pagal PVT taisykles; anksciau laiko sustabdyti testai neiskaityti."};
 constexpr LangText kNothingNow = {"No answers in this period.", "V etom periode otvetov net.",
                                   "Šiuo laikotarpiu atsakymų nėra.", "Siuo laikotarpiu atsakymu nera."};
 }  // namespace words
 
-bool Read(SqliteHistory& log, AnswerQuery query, std::vector<Answer>* answers)
+bool Read(SqliteHistory& log, AnswerQuery query, Measures* measures)
 {
     query.excludedToo = false;
-    return log.ReadAnswers(query, [answers](const StoredAnswer& row) {
-        answers->push_back(row.answer);
+    Tally tally(query.mode);
+    const bool read = log.ReadAnswers(query, [&tally](const StoredAnswer& row) {
+        tally.Add(row);
         return true;
     });
+    *measures = tally.Result();
+    return read;
+}
+
+// The forms of the PVT the rows are of: those with a test in either period; both
+// where there is none.
+std::vector<int> PvtForms(const Measures& now, const Measures* before)
+{
+    std::vector<int> forms;
+    for (int f = 0; f < kPvtForms; ++f) {
+        auto any = [f](const Measures& m) { return m.pvt[f].whole + m.pvt[f].stopped > 0; };
+        if (any(now) || (before && any(*before)))
+            forms.push_back(f);
+    }
+    if (forms.empty())
+        forms = {0, 1};
+    return forms;
+}
+
+std::string PvtPrefix(int form)
+{
+    return std::string(pvt::RulesOf(static_cast<pvt::Test>(form)).name) + ": ";
+}
+
+// "PVT-B: faster by 12 ms, fewer lapses and false starts", for each form with whole
+// tests in both periods.
+std::string ComparePvt(const Measures& now, const Measures& before, char language)
+{
+    std::string said;
+    for (int f = 0; f < kPvtForms; ++f) {
+        const PvtTests &a = now.pvt[f], &b = before.pvt[f];
+        if (a.scores.stimuli + a.scores.falseStarts == 0 || b.scores.stimuli + b.scores.falseStarts == 0)
+            continue;
+        std::string part = PvtPrefix(f);
+        if (a.scores.responses > 0 && b.scores.responses > 0) {
+            const long gain = std::lround(b.scores.medianMs - a.scores.medianMs);
+            part += gain > 0   ? Format(ChooseText(language, words::kFaster), static_cast<int>(gain))
+                    : gain < 0 ? Format(ChooseText(language, words::kSlower), static_cast<int>(-gain))
+                               : std::string(ChooseText(language, words::kAsFast));
+            part += ", ";
+        }
+        // Lapses and false starts as the share of the trials the performance score counts.
+        const long change = std::lround(1000.0 * (b.scores.performance - a.scores.performance));
+        part += ChooseText(language, change < 0 ? words::kPvtFewer : change > 0 ? words::kPvtMore : words::kPvtAsMany);
+        said += (said.empty() ? "" : "; ") + part;
+    }
+    return said;
+}
+
+bool AnyWholeTest(const Measures& m)
+{
+    for (const PvtTests& t : m.pvt)
+        if (t.whole > 0)
+            return true;
+    return false;
+}
+
+void AddPvtRows(Table& table, const Measures& now, const Measures* before, char language)
+{
+    for (const int f : PvtForms(now, before)) {
+        const int lapseMs = pvt::RulesOf(static_cast<pvt::Test>(f)).lapseMs;
+        auto add = [&](const std::string& name, auto value) {
+            table.rows.push_back({PvtPrefix(f) + name, value(now.pvt[f]), before ? value(before->pvt[f]) : std::string()});
+        };
+        auto scored = [](auto value) {
+            return [value](const PvtTests& t) { return t.whole > 0 ? value(t.scores) : std::string("—"); };
+        };
+        auto timed = [](auto value) {
+            return [value](const PvtTests& t) { return t.scores.responses > 0 ? value(t.scores) : std::string("—"); };
+        };
+        add(ChooseText(language, words::kPvtTests),
+            [](const PvtTests& t) { return std::to_string(t.whole) + " / " + std::to_string(t.stopped); });
+        add(ChooseText(language, words::kPvtResponses),
+            scored([](const pvt::Scores& s) { return std::to_string(s.responses); }));
+        add(ChooseText(language, words::kPvtMedian),
+            timed([](const pvt::Scores& s) { return Format("%.1f ms", s.medianMs); }));
+        add(ChooseText(language, words::kPvtMean),
+            timed([](const pvt::Scores& s) { return Format("%.1f ms", s.meanMs); }));
+        add(ChooseText(language, words::kPvtSpeed),
+            timed([](const pvt::Scores& s) { return Format("%.2f /s", s.meanSpeed); }));
+        add(ChooseText(language, words::kPvtFastest),
+            timed([](const pvt::Scores& s) { return Format("%.1f ms", s.fastest10Ms); }));
+        add(ChooseText(language, words::kPvtSlowest),
+            timed([](const pvt::Scores& s) { return Format("%.2f /s", s.slowest10Speed); }));
+        add(Format(ChooseText(language, words::kPvtLapses), lapseMs),
+            scored([](const pvt::Scores& s) { return std::to_string(s.lapses); }));
+        add(ChooseText(language, words::kPvtFalseStarts),
+            scored([](const pvt::Scores& s) { return std::to_string(s.falseStarts); }));
+        add(ChooseText(language, words::kPvtTimeouts),
+            scored([](const pvt::Scores& s) { return std::to_string(s.timeouts); }));
+        add(ChooseText(language, words::kPvtPerformance),
+            scored([](const pvt::Scores& s) { return Format("%.1f %%", 100.0 * s.performance); }));
+    }
+    if (!AnyWholeTest(now))
+        table.comparison = ChooseText(language, words::kNoWholeTestNow);
+    else if (!before || before->answers == 0)
+        table.comparison = ChooseText(language, words::kNothingBefore);
+    else if (const std::string said = ComparePvt(now, *before, language); !said.empty())
+        table.comparison = Format(ChooseText(language, words::kAgainst), said.c_str());
+    else
+        table.comparison = ChooseText(language, words::kNoWholeTestBefore);
+    table.about = ChooseText(language, words::kAboutPvt);
 }
 
 std::string Ms(const TimeMeasures& t, double value)
@@ -109,9 +262,10 @@ const TimeMeasures& JudgedTimes(const Measures& m)
     }
 }
 
-bool ReadPeriod(SqliteHistory& log, char mode, Period period, std::int64_t nowMillis, PeriodAnswers* answers)
+bool ReadPeriod(SqliteHistory& log, char mode, Period period, std::int64_t nowMillis, PeriodMeasures* measures)
 {
-    *answers = {};
+    *measures = {};
+    measures->now.mode = measures->before.mode = mode;
     AnswerQuery now, before;
     now.mode = before.mode = mode;
     switch (period) {
@@ -124,7 +278,7 @@ bool ReadPeriod(SqliteHistory& log, char mode, Period period, std::int64_t nowMi
         now.session = ids[0];
         if (ids.size() > 1) {
             before.session = ids[1];
-            answers->hasBefore = true;
+            measures->hasBefore = true;
         }
         break;
     }
@@ -134,19 +288,24 @@ bool ReadPeriod(SqliteHistory& log, char mode, Period period, std::int64_t nowMi
         now.fromMillis = nowMillis - days * kDayMs;
         before.fromMillis = nowMillis - 2 * days * kDayMs;
         before.toMillis = now.fromMillis;
-        answers->hasBefore = true;
+        measures->hasBefore = true;
         break;
     }
     case Period::AllTime: break;
     }
-    if (!Read(log, now, &answers->now))
+    if (!Read(log, now, &measures->now))
         return false;
-    return !answers->hasBefore || Read(log, before, &answers->before);
+    return !measures->hasBefore || Read(log, before, &measures->before);
 }
 
 Table MakeTable(const Measures& now, const Measures* before, char language)
 {
     Table table;
+    if (now.mode == 'p') {
+        AddPvtRows(table, now, before, language);
+        return table;
+    }
+    table.about = ChooseText(language, words::kAboutTimes);
     auto add = [&](const LangText& name, auto value) {
         table.rows.push_back({ChooseText(language, name), value(now), before ? value(*before) : std::string()});
     };
@@ -219,6 +378,11 @@ Table MakeTable(const Measures& now, const Measures* before, char language)
     return table;
 }
 
+std::string Caption(const Table& table)
+{
+    return table.about.empty() ? table.comparison : table.comparison + "\n" + table.about;
+}
+
 std::string Compare(const Measures& now, const Measures& before, char language)
 {
     std::string said;
@@ -241,17 +405,26 @@ std::string MeasuresCsvHeader()
     return "level,session,series,mode,start,excluded,answers,reactions,median_ms,mean_ms,sd_ms,cv,fastest_ms,"
            "p10_ms,p90_ms,anticipations,slow,false_starts,errors,hits,omissions,commissions,hit_rate,"
            "false_alarm_rate,d_prime,hit_median_ms,accuracy,correct_median_ms,error_median_ms,"
-           "inverse_efficiency_ms\n";
+           "inverse_efficiency_ms,test,tests,stopped_tests,lapses,timeouts,mean_speed,fastest10_ms,slowest10_speed,"
+           "performance\n";
 }
 
-std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t series, std::int64_t startUtcMillis,
-                           int offsetMinutes, bool excluded, const Measures& m)
+namespace {
+
+// One row; for the PVT, of one form (-1: none), whose whole tests' responses its
+// times are.
+std::string CsvRow(const char* level, std::int64_t session, std::int64_t series, std::int64_t startUtcMillis,
+                   int offsetMinutes, bool excluded, const Measures& m, int form)
 {
-    const TimeMeasures& t = m.times;
+    const bool b = m.mode == 'b', c = m.mode == 'c', p = m.mode == 'p';
+    const PvtTests none;
+    const PvtTests& pt = form >= 0 ? m.pvt[form] : none;
+    const TimeMeasures& t = p ? pt.times : m.times;
     auto ms = [](const TimeMeasures& of, double value) { return of.count > 0 ? Format("%.3f", value) : std::string(); };
-    const bool b = m.mode == 'b', c = m.mode == 'c';
     const GoNoGo& g = m.goNoGo;
     const Choice& ch = m.choice;
+    const pvt::Scores& ps = pt.scores;
+    const bool scored = p && pt.whole > 0, timed = scored && ps.responses > 0;
     const std::string fields[] = {
         level,
         session > 0 ? std::to_string(session) : std::string(),
@@ -268,10 +441,11 @@ std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t
         ms(t, t.fastest),
         ms(t, t.p10),
         ms(t, t.p90),
-        std::to_string(t.anticipations),
-        std::to_string(t.slow),
-        std::to_string(m.falseStarts),
-        std::to_string(m.errors),
+        // The PVT counts its own: anticipations are its false starts, slow answers its lapses.
+        p ? std::string() : std::to_string(t.anticipations),
+        p ? std::string() : std::to_string(t.slow),
+        p ? (scored ? std::to_string(ps.falseStarts) : std::string()) : std::to_string(m.falseStarts),
+        p ? (scored ? std::to_string(ps.falseStarts + ps.lapses) : std::string()) : std::to_string(m.errors),
         b ? std::to_string(g.hits) : std::string(),
         b ? std::to_string(g.omissions) : std::string(),
         b ? std::to_string(g.commissions) : std::string(),
@@ -283,11 +457,35 @@ std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t
         c ? ms(ch.correctTimes, ch.correctTimes.median) : std::string(),
         c ? ms(ch.errorTimes, ch.errorTimes.median) : std::string(),
         c && ch.inverseEfficiency ? Format("%.3f", *ch.inverseEfficiency) : std::string(),
+        p && form >= 0 ? pvt::RulesOf(static_cast<pvt::Test>(form)).name : std::string(),
+        p ? std::to_string(pt.whole) : std::string(),
+        p ? std::to_string(pt.stopped) : std::string(),
+        scored ? std::to_string(ps.lapses) : std::string(),
+        scored ? std::to_string(ps.timeouts) : std::string(),
+        timed ? Format("%.4f", ps.meanSpeed) : std::string(),
+        timed ? Format("%.3f", ps.fastest10Ms) : std::string(),
+        timed ? Format("%.4f", ps.slowest10Speed) : std::string(),
+        scored ? Format("%.4f", ps.performance) : std::string(),
     };
     std::string line;
     for (const auto& f : fields)
         line += (line.empty() ? "" : ",") + f;
     return line + "\n";
+}
+
+}  // namespace
+
+std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t series, std::int64_t startUtcMillis,
+                           int offsetMinutes, bool excluded, const Measures& m)
+{
+    if (m.mode != 'p')
+        return CsvRow(level, session, series, startUtcMillis, offsetMinutes, excluded, m, -1);
+    // The PVT's forms are scored apart: a row for each form played.
+    std::string rows;
+    for (int f = 0; f < kPvtForms; ++f)
+        if (m.pvt[f].whole + m.pvt[f].stopped > 0)
+            rows += CsvRow(level, session, series, startUtcMillis, offsetMinutes, excluded, m, f);
+    return rows.empty() ? CsvRow(level, session, series, startUtcMillis, offsetMinutes, excluded, m, -1) : rows;
 }
 
 int ExportMeasures(const std::string& databasePath, const std::string& csvPath, std::string* error)
@@ -302,30 +500,56 @@ int ExportMeasures(const std::string& databasePath, const std::string& csvPath, 
         *error = ProblemOfDatabase(databasePath, problem);
         return -1;
     }
-    std::vector<sessions::Run> runs;
-    if (!sessions::ReadRuns(*log, &runs)) {
-        *error = "cannot read " + databasePath;
-        return -1;
-    }
+    // A session's rows are gathered while it is read (a run's own row before its
+    // series', the runs in the order they began) and written when it ends.
+    struct RunRows {
+        std::int64_t firstId;
+        std::string text;
+    };
+    std::vector<RunRows> session;
+    std::int64_t sessionOf = 0;
+    std::string seriesRows;
     int rows = 0;
+    bool read = true;
     std::string why;
     const bool written = File::ReplaceWith(
         csvPath,
         [&](const File::Writer& write) {
-            std::string text = MeasuresCsvHeader();
-            for (const sessions::Run& run : runs) {
-                text += MeasuresCsvRow("session", run.session, 0, run.utcMillis, run.utcOffsetMinutes, run.excluded,
-                                       Measure(run.mode, run.counted));
-                ++rows;
-                for (const sessions::Run::Series& s : run.series) {
-                    text += MeasuresCsvRow("series", run.session, s.id, s.utcMillis, s.utcOffsetMinutes,
-                                           s.excluded || run.excluded, Measure(run.mode, s.answers));
-                    ++rows;
-                }
-            }
-            return write(text);
+            if (!write(MeasuresCsvHeader()))
+                return false;
+            bool ok = true;
+            auto flush = [&] {
+                std::sort(session.begin(), session.end(),
+                          [](const RunRows& a, const RunRows& b) { return a.firstId < b.firstId; });
+                for (const RunRows& run : session)
+                    ok = ok && write(run.text);
+                session.clear();
+            };
+            read = sessions::ForEachRun(
+                *log,
+                [&](const sessions::SeriesMeasures& s) {
+                    seriesRows += MeasuresCsvRow("series", s.session, s.id, s.utcMillis, s.utcOffsetMinutes,
+                                                 s.excluded || s.sessionExcluded, s.measures);
+                },
+                [&](const sessions::RunMeasures& run) {
+                    if (!session.empty() && run.session != sessionOf)
+                        flush();
+                    sessionOf = run.session;
+                    std::string text = MeasuresCsvRow("session", run.session, 0, run.utcMillis, run.utcOffsetMinutes,
+                                                      run.excluded, run.counted);
+                    text += seriesRows;
+                    seriesRows.clear();
+                    rows += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+                    session.push_back({run.firstId, std::move(text)});
+                });
+            flush();
+            return read && ok;
         },
         &why);
+    if (!read) {
+        *error = "cannot read " + databasePath;
+        return -1;
+    }
     if (!written) {
         *error = "cannot write " + csvPath + ": " + why;
         return -1;

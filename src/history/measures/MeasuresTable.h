@@ -21,14 +21,15 @@ namespace history::measures {
 enum class Period { LastSession, LastWeek, LastMonth, AllTime };
 constexpr int kPeriods = 4;
 
-// The answers of a mode in a period and in the one before it, excluded ones left
-// out: the latest session with answers of the mode and the one before it; the 7 or
-// 30 days up to nowMillis and as many days before them; all time (nothing before).
-struct PeriodAnswers {
-    std::vector<Answer> now, before;
+// The measures of a mode in a period and in the one before it, excluded answers
+// left out: the latest session with answers of the mode and the one before it; the
+// 7 or 30 days up to nowMillis and as many days before them; all time (nothing
+// before).
+struct PeriodMeasures {
+    Measures now, before;
     bool hasBefore = false;  // there is a period before to compare with
 };
-bool ReadPeriod(SqliteHistory& log, char mode, Period period, std::int64_t nowMillis, PeriodAnswers* answers);
+bool ReadPeriod(SqliteHistory& log, char mode, Period period, std::int64_t nowMillis, PeriodMeasures* measures);
 
 struct TableRow {
     std::string name, value, before;  // before: empty where there is nothing to compare
@@ -36,14 +37,18 @@ struct TableRow {
 struct Table {
     std::vector<TableRow> rows;
     std::string comparison;  // the sentence; says so where there is nothing to compare
+    std::string about;       // what the figures are of
 };
 
 // The rows of the mode's measures (now.mode), and the comparison with before (null:
-// no period before).
+// no period before). The PVT's are its scores, form by form, of its whole tests.
 Table MakeTable(const Measures& now, const Measures* before, char language);
+// What the page says above the list: the comparison, then what the figures are of.
+std::string Caption(const Table& table);
 // "Against the period before: faster by 12 ms, fewer mistakes."
 std::string Compare(const Measures& now, const Measures& before, char language);
-// The median time the mode is judged by: A's reactions, B's hits, C's correct answers.
+// The median time the mode is judged by: A's reactions, B's hits, C's correct
+// answers, the PVT's valid responses in its whole tests.
 const TimeMeasures& JudgedTimes(const Measures& m);
 
 // The measures of every session (per mode) and of every series in it, as CSV for a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "history/Csv.h"
 #include "history/measures/MeasuresTable.h"
@@ -34,49 +35,77 @@ std::string LocalMinute(std::int64_t utcMillis, int offsetMinutes)
 
 }  // namespace
 
-bool ReadRuns(SqliteHistory& log, std::vector<Run>* runs)
+bool ForEachRun(SqliteHistory& log, const std::function<void(const SeriesMeasures&)>& onSeries,
+                const std::function<void(const RunMeasures&)>& onRun)
 {
-    runs->clear();
     std::vector<KeptSession> kept;
     if (!log.ReadSessions(&kept))
         return false;
     std::map<std::int64_t, bool> sessionExcluded;
     for (const KeptSession& s : kept)
         sessionExcluded[s.session.id] = s.excluded;
-    std::map<std::pair<std::int64_t, char>, std::size_t> runOf;
-    std::map<std::int64_t, std::size_t> seriesOf;  // its place in its run
-    return log.ReadAnswers({}, [&](const StoredAnswer& a) {
-        const auto [at, first] = runOf.try_emplace({a.session.id, a.answer.mode}, runs->size());
-        if (first) {
-            Run run;
-            run.session = a.session.id;
-            run.mode = a.answer.mode;
-            run.utcMillis = a.answer.utcMillis;
-            run.utcOffsetMinutes = a.answer.utcOffsetMinutes;
-            run.excluded = sessionExcluded[a.session.id];
-            runs->push_back(std::move(run));
+    std::optional<RunMeasures> run;
+    std::optional<measures::Tally> counted, seriesTally;
+    SeriesMeasures series;
+    auto endSeries = [&] {
+        if (!seriesTally)
+            return;
+        series.measures = seriesTally->Result();
+        ++run->series;
+        run->excludedSeries += series.excluded;
+        run->stoppedSeries += series.stopped;
+        onSeries(series);
+        seriesTally.reset();
+    };
+    auto endRun = [&] {
+        if (!run)
+            return;
+        endSeries();
+        run->counted = counted->Result();
+        onRun(*run);
+        run.reset();
+    };
+    AnswerQuery query;
+    query.bySession = true;
+    const bool read = log.ReadAnswers(query, [&](const StoredAnswer& a) {
+        if (run && (run->session != a.session.id || run->mode != a.answer.mode))
+            endRun();
+        if (!run) {
+            run.emplace();
+            run->session = a.session.id;
+            run->mode = a.answer.mode;
+            run->firstId = a.id;
+            run->utcMillis = a.answer.utcMillis;
+            run->utcOffsetMinutes = a.answer.utcOffsetMinutes;
+            run->excluded = sessionExcluded[a.session.id];
+            counted.emplace(a.answer.mode);
         }
-        Run& run = (*runs)[at->second];
-        ++run.answers;
+        ++run->answers;
         if (!a.seriesExcluded)
-            run.counted.push_back(a.answer);
+            counted->Add(a);
+        // A series' answers are kept together in its run: one ends where the next begins.
         if (a.series > 0) {
-            const auto [place, begun] = seriesOf.try_emplace(a.series, run.series.size());
-            if (begun)
-                run.series.push_back({a.series, a.answer.utcMillis, a.answer.utcOffsetMinutes, a.seriesExcluded, {}});
-            run.series[place->second].answers.push_back(a.answer);
+            if (seriesTally && series.id != a.series)
+                endSeries();
+            if (!seriesTally) {
+                series = {a.session.id,   a.series,       a.answer.utcMillis, a.answer.utcOffsetMinutes,
+                          a.seriesExcluded, run->excluded, a.seriesStopped,   {}};
+                seriesTally.emplace(a.answer.mode);
+            }
+            seriesTally->Add(a);
         }
         return true;
     });
+    if (!read)
+        return false;
+    endRun();
+    return true;
 }
 
 bool ReadSessions(SqliteHistory& log, std::vector<SessionRow>* rows)
 {
     rows->clear();
-    std::vector<Run> runs;
-    if (!ReadRuns(log, &runs))
-        return false;
-    for (const Run& run : runs) {
+    const bool read = ForEachRun(log, [](const SeriesMeasures&) {}, [rows](const RunMeasures& run) {
         SessionRow row;
         row.session = run.session;
         row.mode = run.mode;
@@ -84,16 +113,17 @@ bool ReadSessions(SqliteHistory& log, std::vector<SessionRow>* rows)
         row.utcOffsetMinutes = run.utcOffsetMinutes;
         row.excluded = run.excluded;
         row.answers = run.answers;
-        const measures::Measures m = measures::Measure(run.mode, run.counted);
-        row.errors = m.errors;
-        const measures::TimeMeasures& judged = measures::JudgedTimes(m);
+        row.errors = run.counted.errors;
+        const measures::TimeMeasures& judged = measures::JudgedTimes(run.counted);
         row.median = judged.count > 0 ? judged.median : -1;
         // A series is ended by its tenth reaction: those without one are still going.
-        row.series = static_cast<int>(run.series.size());
-        row.excludedSeries = static_cast<int>(
-            std::count_if(run.series.begin(), run.series.end(), [](const Run::Series& s) { return s.excluded; }));
+        row.series = run.series;
+        row.excludedSeries = run.excludedSeries;
+        row.stoppedSeries = run.stoppedSeries;
         rows->push_back(std::move(row));
-    }
+    });
+    if (!read)
+        return false;
     std::stable_sort(rows->begin(), rows->end(), [](const SessionRow& a, const SessionRow& b) {
         return a.session != b.session ? a.session > b.session : a.mode < b.mode;
     });
@@ -107,6 +137,8 @@ std::vector<std::string> Cells(const SessionRow& row, char language)
         mark = ChooseText(language, text::kExcludedSession);
     else if (row.excludedSeries > 0)
         mark = Format(ChooseText(language, text::kSomeSeries), row.excludedSeries);
+    if (row.stoppedSeries > 0)
+        mark += (mark.empty() ? "" : ", ") + Format(ChooseText(language, text::kStoppedTests), row.stoppedSeries);
     return {row.session > 0 ? LocalMinute(row.utcMillis, row.utcOffsetMinutes)
                             : std::string(ChooseText(language, text::kBeforeSessions)),
             std::string(1, static_cast<char>(row.mode - 'a' + 'A')),

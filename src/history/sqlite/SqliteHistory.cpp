@@ -787,7 +787,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         "SELECT a.id, a.utc_ms, a.utc_offset_min, a.mode, a.colour, a.verdict, a.shown_ms, a.raw_ms, "
         "a.wait_ms, a.language, a.display_time, a.stamp_source, a.raw_us, a.stamp_resolution_us, "
         "a.refresh_us, a.presentation_flags, s.id, s.desktop, s.compositor, a.series, "
-        "coalesce(s.excluded, 0) OR coalesce(r.excluded, 0), coalesce(r.excluded, 0), a.test, a.practice "
+        "coalesce(s.excluded, 0) OR coalesce(r.excluded, 0), coalesce(r.excluded, 0), a.test, a.practice, coalesce(r.stopped, 0) "
         "FROM answer a LEFT JOIN session s ON s.id = a.session LEFT JOIN series r ON r.id = a.series "
         "WHERE 1";
     if (query.mode)
@@ -802,7 +802,8 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         sql += " AND a.utc_ms < ?4";
     if (!query.excludedToo)
         sql += " AND coalesce(s.excluded, 0) = 0 AND coalesce(r.excluded, 0) = 0";
-    sql += " ORDER BY a.id";
+    // The session index gives each run's answers together without sorting them.
+    sql += query.bySession ? " ORDER BY a.session, a.mode, a.id" : " ORDER BY a.id";
     Statement q(m_db, sql.c_str());
     if (q.Prepared() != SQLITE_OK)
         return false;
@@ -842,6 +843,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         row.seriesExcluded = q.Int(21) != 0;
         a.test = q.Text(22);
         a.practice = q.Int(23) != 0;
+        row.seriesStopped = q.Int(24) != 0;
         if (!each(row))
             return true;
     }

@@ -55,12 +55,11 @@ measures::Table HistoryPages::Measures(int mode, int period) const
 {
     const char m = SummaryMode(mode);
     Problem problem;
-    measures::PeriodAnswers answers;
+    measures::PeriodMeasures measured;
+    measured.now.mode = measured.before.mode = m;
     if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
-        measures::ReadPeriod(*log, m, static_cast<measures::Period>(period), NowMillis(), &answers);
-    const measures::Measures now = measures::Measure(m, answers.now);
-    const measures::Measures before = measures::Measure(m, answers.before);
-    return measures::MakeTable(now, answers.hasBefore ? &before : nullptr, m_request.language);
+        measures::ReadPeriod(*log, m, static_cast<measures::Period>(period), NowMillis(), &measured);
+    return measures::MakeTable(measured.now, measured.hasBefore ? &measured.before : nullptr, m_request.language);
 }
 
 std::vector<sessions::SessionRow> HistoryPages::Sessions(int mode) const

@@ -301,6 +301,13 @@ void CVeskView::EndPvt(bool stopped)
         if (!t.practice && (t.verdict == pvt::Verdict::Reaction || t.verdict == pvt::Verdict::Lapse))
             series.times.push_back(static_cast<int>(t.rtUs / 1000));
     history::Summarize(series);
+    // The times are kept in whole ms; the test's median and mean are its scores',
+    // of the times as finely as they were measured, the same everywhere it is shown.
+    const pvt::Scores scores = pvt::Score(m_pvt->Trials(), m_pvt->GetTest());
+    if (scores.responses > 0) {
+        series.median = scores.medianMs;
+        series.average = scores.meanMs;
+    }
     series.test = pvt::RulesOf(m_pvt->GetTest()).name;
     series.stopped = stopped;
     m_historyQueue.push_back({std::nullopt, series});
