@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -105,6 +107,32 @@ void Fill(history::Log& log, int answers, std::vector<double>* writeUs)
     }
 }
 
+// The memory a step takes: the process's peak resident set is set back to what it
+// holds now, the step runs, and the new peak is read (MB), with what it held before.
+struct Peak {
+    double before = 0, peak = 0;
+};
+
+double StatusMb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::atof(line.c_str() + std::strlen(field)) / 1024.0;
+    return 0;
+}
+
+template <typename Step>
+Peak PeakOf(Step step)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    Peak p;
+    p.before = StatusMb("VmRSS:");
+    step();
+    p.peak = StatusMb("VmHWM:");
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -178,6 +206,26 @@ int main(int argc, char** argv)
     const Spread exported = SpreadOf(exportMs);
     std::printf("export of %d answers to CSV (%.1f MB): median %.0f ms, max %.0f ms (5 runs; target under 1000 ms)\n",
                 rows, static_cast<double>(fs::file_size("export.csv")) / 1e6, exported.median, exported.max);
+
+    // The memory of each export, whatever the size of the history: the target is
+    // under 100 MB resident at its peak.
+    {
+        std::string error;
+        const Peak csv = PeakOf([&] { history::ExportCsv(history::kDatabaseName, "memory.csv", &error); });
+        const Peak bids = PeakOf([&] { history::ExportBids(history::kDatabaseName, "memory-bids", "01", "bench", &error); });
+        int measuresRows = 0;
+        const Peak measures = PeakOf([&] {
+            measuresRows = history::measures::ExportMeasures(history::kDatabaseName, "memory-measures.csv", &error);
+        });
+        if (measuresRows <= 0) {
+            std::fprintf(stderr, "bench_history: the measures export wrote %d rows: %s\n", measuresRows, error.c_str());
+            return 1;
+        }
+        std::printf("memory of the exports of %d answers, peak resident (the process held %.0f MB before): CSV "
+                    "%.0f MB, BIDS %.0f MB, measures (%d rows) %.0f MB (target under 100 MB each)\n",
+                    answers, csv.before, csv.peak, bids.peak, measuresRows, measures.peak);
+        fs::remove_all("memory-bids");
+    }
 
     // The BIDS export, as the command line runs it, into a new folder each time.
     std::vector<double> bidsMs;

@@ -12,6 +12,7 @@
 
 #include "history/HistoryWindow.h"
 #include "history/chart/ChartModel.h"
+#include "support/Session.h"
 #include "text/Language.h"
 
 using namespace history;
@@ -103,6 +104,7 @@ TEST(ChartModel, TextsStayApartAndInsideAtAnyScaleAndLanguage)
                 WindowRequest request;
                 request.language = language;
                 request.records = {183.4, 0, 0};
+                request.sessionRecords = {width < 640.0, false, false};  // the longer name too
                 const double height = 420 * scale;
                 const Picture p = Compose(&s, 0, request, "/home/x", width, height, measure, 5);
                 ASSERT_GT(p.labels.size(), 20u);
@@ -371,5 +373,34 @@ TEST(HistoryWindowTexts, EveryAccessKeyIsUniquePerLanguage)
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
             << language << ": two controls share a key";
+    }
+}
+
+// The record over the charts is named by what it is: the records file's total one,
+// or this session's where it beats it (it becomes the total record at exit). The
+// view says which when it opens the window.
+TEST(ChartModel, TheRecordIsNamedByWhatItIs)
+{
+    struct Case {
+        const char* what;
+        double total, session;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"the file's", 250.0, 0.0, "total record 250.0 ms"},
+        {"a worse session", 250.0, 260.4, "total record 250.0 ms"},
+        {"a first series", 0.0, 277.1, "session record 277.1 ms"},
+        {"a better session", 250.0, 248.7, "session record 248.7 ms"},
+    };
+    const ModeSummary s = Played(12, kDay);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::Session session;
+        session.doc.m_dTotalRecord = {c.total, 0.0, 0.0};
+        session.doc.m_dSessionRecord = {c.session, 0.0, 0.0};
+        session.view.ShowHistoryWindow();
+        ASSERT_EQ(session.sim.historyShown.size(), 1u);
+        const Picture p = Compose(&s, 0, session.sim.historyShown[0], "/home/x", 640, 420, FixedFace(1.0), 5);
+        EXPECT_TRUE(std::any_of(p.labels.begin(), p.labels.end(), [&](const Label& l) { return l.text == c.label; }));
     }
 }

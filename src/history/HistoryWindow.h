@@ -11,6 +11,9 @@ struct WindowRequest {
     char language = 'E';
     char mode = 'a';  // the mode shown first
     std::array<double, 3> records = {0.0, 0.0, 0.0};  // the all-time record of each mode; 0.0: none
+    // Where this session's record beats the records file's: it becomes the total
+    // record when the program ends, and is named the session's until then.
+    std::array<bool, 3> sessionRecords = {false, false, false};
 };
 
 namespace text {
@@ -38,6 +41,8 @@ constexpr LangText kPvtFigures = {"%s: median %.1f ms, %s (from %d ms, timeouts 
                                   "%s: mediana %.1f ms, %s (nuo %d ms, ir neatsakyti), tinkamu atsakymu %d"};
 constexpr LangText kAverages = {"Series averages, ms", "Srednie serij, ms", "Serijų vidurkiai, ms",
                                 "Seriju vidurkiai, ms"};
+constexpr LangText kSessionRecord = {"session record %.1f ms", "rekord sesii %.1f ms", "sesijos rekordas %.1f ms",
+                                     "sesijos rekordas %.1f ms"};
 constexpr LangText kRecord = {"total record %.1f ms", "absaliutnq rekord %.1f ms", "absoliutus rekordas %.1f ms",
                               "absoliutus rekordas %.1f ms"};
 constexpr LangText kTimes = {"Reaction times, ms", "Vremena reaktsii, ms", "Reakcijos laikai, ms",

@@ -1,7 +1,9 @@
 #include "history/bids/Bids.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <string_view>
 #include <utility>
 
@@ -199,65 +201,105 @@ const char* TaskOf(char mode)
     }
 }
 
+DatasetWriter::DatasetWriter(Sink& sink, std::string label, std::string version)
+    : m_sink(sink), m_label(std::move(label)), m_version(std::move(version))
+{
+}
+
+bool DatasetWriter::Start()
+{
+    m_started = true;
+    const File fixed[] = {
+        {"dataset_description.json",
+         "{\n  \"Name\": \"kbr_dorin reaction times\",\n  \"BIDSVersion\": \"1.8.0\",\n"
+         "  \"DatasetType\": \"raw\",\n  \"Authors\": [\"kbr_dorin\"],\n"
+         "  \"GeneratedBy\": [{\"Name\": \"kbr_dorin\", \"Version\": " +
+             Json(m_version) + ", \"Description\": \"Exported from its history of answers.\"}]\n}\n"},
+        {"README",
+         "Reaction times kept by kbr_dorin, a reaction test and trainer, one participant.\n\n"
+         "Each run is one task played in one run of the program: simple (a black square, any key), "
+         "gonogo (answer red, leave green alone), choice (yellow with the left hand, blue with the "
+         "right), pvt (the psychomotor vigilance test: stop a red counter). Times are in seconds; each run's sidecar "
+         "says how they were taken on the desktop it ran on.\n"},
+        {"participants.tsv", "participant_id\nsub-" + m_label + "\n"},
+        {"participants.json",
+         "{\n  \"participant_id\": {\"Description\": \"The participant, as labelled at the export.\"}\n}\n"},
+    };
+    for (const File& file : fixed)
+        m_ok = m_ok && m_sink.Begin(file.path) && m_sink.Write(file.text) && m_sink.End();
+    return m_ok;
+}
+
+bool DatasetWriter::EndRun()
+{
+    if (!m_inRun)
+        return m_ok;
+    m_inRun = false;
+    const std::string sidecar = "sub-" + m_label + "/beh/" + m_name + "_beh.json";
+    m_ok = m_ok && m_sink.End() && m_sink.Begin(sidecar) && m_sink.Write(Sidecar(m_mode, m_session, m_timing)) &&
+           m_sink.End();
+    return m_ok;
+}
+
+bool DatasetWriter::Add(const StoredAnswer& row)
+{
+    if (!m_started)
+        Start();
+    if (!m_ok)
+        return false;
+    if (m_inRun && (row.session.id != m_session.id || row.answer.mode != m_mode))
+        EndRun();
+    if (!m_inRun) {
+        m_inRun = true;
+        m_mode = row.answer.mode;
+        m_session = row.session;
+        m_name = "sub-" + m_label + "_task-" + TaskOf(m_mode) + "_run-" + std::to_string(++m_runs[m_mode]);
+        m_trial = 0;
+        m_series.clear();
+        m_timing = {};
+        m_timing.session = row.session;
+        std::string header;
+        for (const char* column : kColumns)
+            header += (header.empty() ? "" : "\t") + std::string(column);
+        m_ok = m_ok && m_sink.Begin("sub-" + m_label + "/beh/" + m_name + "_beh.tsv") && m_sink.Write(header + "\n");
+    }
+    if (row.session.id > 0)
+        m_timing.Add(row.answer);
+    const int number =
+        row.series > 0 ? m_series.emplace(row.series, static_cast<int>(m_series.size()) + 1).first->second : 0;
+    ++m_answers;
+    m_ok = m_ok && m_sink.Write(Row(++m_trial, row, number));
+    return m_ok;
+}
+
+bool DatasetWriter::Finish()
+{
+    if (!m_started)
+        Start();
+    return EndRun();
+}
+
 std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::string& label,
                           const std::string& version)
 {
-    std::vector<File> files;
-    files.push_back({"dataset_description.json",
-                     "{\n  \"Name\": \"kbr_dorin reaction times\",\n  \"BIDSVersion\": \"1.8.0\",\n"
-                     "  \"DatasetType\": \"raw\",\n  \"Authors\": [\"kbr_dorin\"],\n"
-                     "  \"GeneratedBy\": [{\"Name\": \"kbr_dorin\", \"Version\": " +
-                         Json(version) + ", \"Description\": \"Exported from its history of answers.\"}]\n}\n"});
-    files.push_back({"README",
-                     "Reaction times kept by kbr_dorin, a reaction test and trainer, one participant.\n\n"
-                     "Each run is one task played in one run of the program: simple (a black square, any key), "
-                     "gonogo (answer red, leave green alone), choice (yellow with the left hand, blue with the "
-                     "right), pvt (the psychomotor vigilance test: stop a red counter). Times are in seconds; each run's sidecar says how they were taken on the desktop "
-                     "it ran on.\n"});
-    files.push_back({"participants.tsv", "participant_id\nsub-" + label + "\n"});
-    files.push_back({"participants.json",
-                     "{\n  \"participant_id\": {\"Description\": \"The participant, as labelled at the export.\"}\n}\n"});
-
-    // One run per program session and task, numbered per task in the order they began.
-    struct Run {
-        char mode;
-        Session session;
-        std::vector<const StoredAnswer*> answers;
-        TimingTally timing;
-    };
-    std::vector<Run> runs;
-    std::map<std::pair<std::int64_t, char>, std::size_t> index;
-    for (const StoredAnswer& row : answers) {
-        const auto key = std::make_pair(row.session.id, row.answer.mode);
-        auto found = index.find(key);
-        if (found == index.end()) {
-            found = index.emplace(key, runs.size()).first;
-            runs.push_back({row.answer.mode, row.session, {}, {}});
-            runs.back().timing.session = row.session;
-        }
-        Run& run = runs[found->second];
-        run.answers.push_back(&row);
-        if (row.session.id > 0)
-            run.timing.Add(row.answer);
-    }
-    std::map<char, int> numbers;
-    const std::string subject = "sub-" + label;
-    for (const Run& run : runs) {
-        const std::string name = subject + "_task-" + TaskOf(run.mode) + "_run-" + std::to_string(++numbers[run.mode]);
-        std::string table;
-        for (const char* column : kColumns)
-            table += (table.empty() ? "" : "\t") + std::string(column);
-        table += "\n";
-        int trial = 0;
-        std::map<std::int64_t, int> series;  // id -> number in the run
-        for (const StoredAnswer* row : run.answers) {
-            const int number = row->series > 0 ? series.emplace(row->series, static_cast<int>(series.size()) + 1).first->second : 0;
-            table += Row(++trial, *row, number);
-        }
-        files.push_back({subject + "/beh/" + name + "_beh.tsv", table});
-        files.push_back({subject + "/beh/" + name + "_beh.json", Sidecar(run.mode, run.session, run.timing)});
-    }
-    return files;
+    struct Memory : Sink {
+        std::vector<File> files;
+        bool Begin(const std::string& path) override { return files.push_back({path, {}}), true; }
+        bool Write(std::string_view text) override { return files.back().text += text, true; }
+        bool End() override { return true; }
+    } memory;
+    // Run by run, as the history hands them over.
+    std::vector<const StoredAnswer*> ordered;
+    for (const StoredAnswer& row : answers)
+        ordered.push_back(&row);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const StoredAnswer* a, const StoredAnswer* b) {
+        return std::tie(a->session.id, a->answer.mode, a->id) < std::tie(b->session.id, b->answer.mode, b->id);
+    });
+    DatasetWriter writer(memory, label, version);
+    for (const StoredAnswer* row : ordered)
+        writer.Add(*row);
+    writer.Finish();
+    return memory.files;
 }
 
 }  // namespace history::bids

@@ -180,6 +180,13 @@ std::string Lang(const WindowRequest& request, const LangText& text)
     return ChooseText(request.language, text);
 }
 
+// The record's name: the session's until the program's end makes it the total one.
+const LangText& RecordText(const WindowRequest& request, int mode)
+{
+    return request.sessionRecords[static_cast<std::size_t>(std::clamp(mode, 0, 2))] ? text::kSessionRecord
+                                                                                     : text::kRecord;
+}
+
 // What stands where a mode has no series to chart: none yet, or every one excluded.
 const LangText& NoSeries(const ModeSummary& s)
 {
@@ -336,7 +343,7 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
         label(legend, W - kPad - width(legend), y, Ink::Record);
     }
     if (recordValue > 0.0) {
-        const std::string record = Format(Lang(request, text::kRecord).c_str(), recordValue);
+        const std::string record = Format(Lang(request, RecordText(request, mode)).c_str(), recordValue);
         needs(width(record));
         if (width(title, true) + 24 + width(record) > W - 2 * kPad)
             y += row;  // on a line of its own
@@ -680,7 +687,7 @@ std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& 
     }
     const double record = mode == 3 ? 0.0 : request.records[static_cast<std::size_t>(std::clamp(mode, 0, 2))];
     if (record > 0.0)
-        said += " " + Format(Lang(request, text::kRecord).c_str(), record) + ".";
+        said += " " + Format(Lang(request, RecordText(request, mode)).c_str(), record) + ".";
     const Buckets b = BucketsOf(s);
     if (b.allTotal > 0) {
         // The middle half of the answers, and the bucket most of them fell in.

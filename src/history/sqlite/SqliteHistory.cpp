@@ -1063,42 +1063,83 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
         *error = "the participant label '" + *label + "' kept with the history is not letters and digits only";
         return -1;
     }
-    std::vector<StoredAnswer> answers;
-    if (!log->ForEachAnswer([&](const StoredAnswer& row) {
-            answers.push_back(row);
-            return true;
-        })) {
-        *error = "cannot read " + databasePath;
-        return -1;
-    }
-
     const fs::path work = MakeFreshFolder(parent, "." + Utf8Of(folder.filename()) + ".partial-", code);
     if (work.empty()) {
         *error = "cannot write " + folderPath + (code ? ": " + code.message() : "");
         return -1;
     }
+    // Each file is made new in this run's own folder and written as its answers are
+    // read, a piece at a time.
+    struct Files : bids::Sink {
+        fs::path work, folder;
+        std::unique_ptr<File> file;
+        std::uint64_t at = 0;
+        std::string pending, path, why;
+        bool Flush()
+        {
+            if (!file->WriteAt(at, pending.data(), pending.size()))
+                return Fail("cannot write " + Utf8Of(folder / Utf8Path(path)));
+            at += pending.size();
+            pending.clear();
+            return true;
+        }
+        bool Fail(const std::string& what)
+        {
+            why = what;
+            return false;
+        }
+        bool Begin(const std::string& name) override
+        {
+            path = name;
+            std::error_code code;
+            for (fs::path made = work; const auto& part : Utf8Path(name).parent_path()) {
+                made /= part;
+                if (!fs::is_directory(fs::symlink_status(made, code)) && !fs::create_directory(made, code))
+                    return Fail("cannot write " + Utf8Of(folder / Utf8Path(name)) + ": " + code.message());
+            }
+            auto opened =
+                File::Open(Utf8Of(work / Utf8Path(name)), FileAccess::Write, FileShare::None, FileCreation::CreateNew);
+            if (!opened)
+                return Fail("cannot write " + Utf8Of(folder / Utf8Path(name)));
+            file = std::make_unique<File>(std::move(*opened));
+            at = 0;
+            return true;
+        }
+        bool Write(std::string_view text) override
+        {
+            pending += text;
+            return pending.size() < (1 << 16) || Flush();
+        }
+        bool End() override
+        {
+            const bool written = Flush();
+            file.reset();
+            return written;
+        }
+    } files;
+    files.work = work;
+    files.folder = folder;
     auto fail = [&](const std::string& why) {
         *error = why;
         std::error_code ignored;
+        files.file.reset();
         fs::remove_all(work, ignored);  // this run's own folder, and nothing else
         return -1;
     };
-    for (const bids::File& file : bids::Dataset(answers, *label, version)) {
-        const fs::path path = work / Utf8Path(file.path);
-        for (fs::path made = work; const auto& part : Utf8Path(file.path).parent_path()) {
-            made /= part;
-            if (!fs::is_directory(fs::symlink_status(made, code)) && !fs::create_directory(made, code))
-                return fail("cannot write " + Utf8Of(folder / Utf8Path(file.path)) + ": " + code.message());
-        }
-        auto out = File::Open(Utf8Of(path), FileAccess::Write, FileShare::None, FileCreation::CreateNew);
-        if (!out || !out->WriteAt(0, file.text.data(), file.text.size()))
-            return fail("cannot write " + Utf8Of(folder / Utf8Path(file.path)));
-    }
+    bids::DatasetWriter writer(files, *label, version);
+    AnswerQuery query;
+    query.bySession = true;
+    const bool read = log->ReadAnswers(query, [&](const StoredAnswer& row) { return writer.Add(row); });
+    const bool written = writer.Finish();
+    if (!written)
+        return fail(files.why.empty() ? "cannot write " + folderPath : files.why);
+    if (!read)
+        return fail("cannot read " + databasePath);
     fs::remove(folder, code);  // empty, if it is there at all
     fs::rename(work, folder, code);
     if (code)
         return fail("cannot write " + folderPath + ": " + code.message());
-    return static_cast<int>(answers.size());
+    return writer.Answers();
 }
 
 std::string ProblemOfDatabase(const std::string& databasePath, Problem problem)

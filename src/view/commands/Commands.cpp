@@ -116,7 +116,8 @@ void CVeskView::ShowHistoryWindow()
     request.mode = doc.m_strPage == "pvt" ? 'p' : ModeIndex(doc.m_chMode) >= 0 ? doc.m_chMode : 'a';
     for (int m = 0; m < 3; ++m) {
         const double total = doc.m_dTotalRecord[m], session = doc.m_dSessionRecord[m];
-        request.records[m] = total == 0.0 || (session != 0.0 && session < total) ? session : total;
+        request.sessionRecords[m] = session != 0.0 && (total == 0.0 || session < total);
+        request.records[m] = request.sessionRecords[m] ? session : total;
     }
     m_platform.dialogs.ShowHistoryWindow(request);
 }
