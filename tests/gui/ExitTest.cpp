@@ -1477,17 +1477,15 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
         const std::string name = picked.told.substr(named, picked.told.find('\n', named) - named);
         EXPECT_NE(name.find(" ms. Mode A. Series: 1, from "), std::string::npos) << name;
         EXPECT_EQ(name.find(" text Mode A."), std::string::npos) << "no series picked: " << name;
-        // The Sessions page (back to the pages' names, then the arrow twice, past
-        // the Measures page, whose list a screen reader names by the page's name):
-        // the session, and its ten answers as the series judged them.
-        PressKeysymWith(XK_Shift_L, XK_Tab);
-        WaitUntil([] { return false; }, 300);
-        for (int page = 0; page < 2; ++page) {
-            PressKeysym(XK_Right);
-            WaitUntil([] { return false; }, 500);
-            if (page == 0)
-                ExpectNamedForScreenReaders("History", {{"SysListView32", "Measures:"}});
-        }
+        // The Sessions page, from the chart as in any window of tabs: Ctrl+Tab to the
+        // Measures page, whose list a screen reader names by the page's name, and
+        // Ctrl+PageDown past it. Then the session, and its ten answers as the series
+        // judged them.
+        PressKeysymWith(XK_Control_L, XK_Tab);
+        WaitUntil([] { return false; }, 500);
+        ExpectNamedForScreenReaders("History", {{"SysListView32", "Measures:"}});
+        PressKeysymWith(XK_Control_L, XK_Next);
+        WaitUntil([] { return false; }, 500);
         const DialogSeen sessions = SeeDialog("History");
         // Each list named by the label before it.
         ExpectNamedForScreenReaders("History", {{"SysListView32", "Sessions:"},

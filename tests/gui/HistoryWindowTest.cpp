@@ -549,6 +549,9 @@ TEST_F(PvtHistoryWindowTest, ChartsEachWholeTestAndListsItsTrials)
         WaitFor([&] { return measuresList->GetItemCount() > 0; }, 3000);
         for (long i = 0; i < measuresList->GetItemCount(); ++i)
             measured[measuresList->GetItemText(i, 0).utf8_string()] = measuresList->GetItemText(i, 1).utf8_string();
+        if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
+            wxExecute(wxString::Format("import -window root %s/history-pvt-measures.png", shot),
+                      wxEXEC_SYNC | wxEXEC_NODISABLE);
         auto* sessionsList = dynamic_cast<wxListCtrl*>(dlg->FindWindow(history::CHistoryDlg::kIdSessions));
         pages->SetSelection(2);
         WaitFor([&] { return sessionsList->GetItemCount() > 0; }, 3000);

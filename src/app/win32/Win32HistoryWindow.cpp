@@ -892,10 +892,38 @@ void PlaceFirst(HWND dialog, Window& w)
     Layout(dialog);
 }
 
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp switch the pages, as in
+// any window of tabs. A plain tab control does not, and the keys go to the control
+// that has the keyboard; the modal dialog's own loop shows each message to this
+// filter first. The keyboard goes to the pages' names, as after a click on one.
+HWND g_pagesWindow = nullptr;
+HHOOK g_pageKeys = nullptr;
+
+LRESULT CALLBACK PageKeys(int code, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == MSGF_DIALOGBOX && msg->message == WM_KEYDOWN && g_pagesWindow &&
+        (msg->hwnd == g_pagesWindow || ::IsChild(g_pagesWindow, msg->hwnd)) && (::GetKeyState(VK_CONTROL) & 0x8000)) {
+        const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        const int step = msg->wParam == VK_TAB ? (shift ? -1 : 1) : msg->wParam == VK_NEXT ? 1 : msg->wParam == VK_PRIOR ? -1 : 0;
+        if (step != 0) {
+            HWND tabs = ::GetDlgItem(g_pagesWindow, kIdHistoryPages);
+            const int pages = TabCtrl_GetItemCount(tabs);
+            TabCtrl_SetCurSel(tabs, (TabCtrl_GetCurSel(tabs) + step + pages) % pages);
+            ::SetFocus(tabs);
+            ShowPage(g_pagesWindow);
+            return 1;
+        }
+    }
+    return ::CallNextHookEx(g_pageKeys, code, wParam, lParam);
+}
+
 INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG: {
+        g_pagesWindow = dialog;
+        g_pageKeys = ::SetWindowsHookExW(WH_MSGFILTER, &PageKeys, nullptr, ::GetCurrentThreadId());
         ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         Window& w = *reinterpret_cast<Window*>(lParam);
         Open(dialog, w);
@@ -948,6 +976,12 @@ INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         }
         break;
     }
+    case WM_DESTROY:
+        if (g_pageKeys)
+            ::UnhookWindowsHookEx(g_pageKeys);
+        g_pageKeys = nullptr;
+        g_pagesWindow = nullptr;
+        break;
     default:
         break;
     }
