@@ -1332,6 +1332,18 @@ TEST_F(WindowsProgramTest, PlaysASeriesKeepsTheRecordsAndOpensItsDialogs)
                                           << ScreenSavedTo("windows-start.png");
     EXPECT_GE(view->width, 540) << view->x << "," << view->y << " " << view->width << "x" << view->height;
     EXPECT_GE(view->height, 260);
+    // The language in use is not offered: its flag (English, a red cross on white)
+    // faded, as GTK shows it, not greyed into a grid. Its cross is the toolbar's only
+    // pale red but for a few pixels at the edges of other pictures (7 where the flag
+    // was grey; 103 with its cross).
+    int paleRed = 0;
+    for (int y = std::max(0, view->y - 40); y < view->y; ++y)
+        for (int x = view->x; x < view->x + view->width; ++x) {
+            const std::int32_t c = ReadScreenPixel(x, y);
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            paleRed += c >= 0 && r >= 200 && r - g >= 40 && g >= 100 && b >= 100;
+        }
+    EXPECT_GT(paleRed, 50) << ScreenSavedTo("windows-toolbar.png");
 
     ASSERT_TRUE(ChooseModeA(*view)) << "mode A's first square" << ScreenSavedTo("windows-mode-a.png");
     Answer(*view, 10);

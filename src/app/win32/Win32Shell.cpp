@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -258,6 +259,8 @@ CWin32MainFrame::~CWin32MainFrame()
     m_view.reset();
     if (m_pictures)
         ::ImageList_Destroy(m_pictures);
+    if (m_fadedPictures)
+        ::ImageList_Destroy(m_fadedPictures);
 }
 
 void CWin32MainFrame::BuildToolbar()
@@ -309,11 +312,32 @@ void CWin32MainFrame::UsePicturesFor(int dpi)
             ::ImageList_Destroy(pictures);
         return;
     }
+    // A tool that is not offered (the language in use) shows its picture faded, as
+    // GTK shows it: the toolbar's own way greys a coloured picture into a grid.
+    HIMAGELIST faded = nullptr;
+    DIBSECTION section{};
+    if (::GetObjectW(bitmap, sizeof section, &section) == sizeof section && section.dsBm.bmBitsPixel == 32 &&
+        section.dsBm.bmBits) {
+        auto* pixels = static_cast<std::uint8_t*>(section.dsBm.bmBits);
+        const std::size_t bytes = static_cast<std::size_t>(section.dsBm.bmWidthBytes) * std::abs(section.dsBm.bmHeight);
+        for (std::size_t i = 0; i + 3 < bytes; i += 4)
+            for (int c = 0; c < 3; ++c)  // towards white, as far as the pixel covers
+                pixels[i + c] = static_cast<std::uint8_t>(pixels[i + c] + (pixels[i + 3] - pixels[i + c]) * 55 / 100);
+        faded = ::ImageList_Create(width, height, ILC_COLOR32, kPictureCount, 0);
+        if (faded && ::ImageList_Add(faded, bitmap, nullptr) < 0) {
+            ::ImageList_Destroy(faded);
+            faded = nullptr;
+        }
+    }
     ::DeleteObject(bitmap);
     ::SendMessageW(m_toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pictures));
+    ::SendMessageW(m_toolbar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(faded));
     if (m_pictures)
         ::ImageList_Destroy(m_pictures);
+    if (m_fadedPictures)
+        ::ImageList_Destroy(m_fadedPictures);
     m_pictures = pictures;
+    m_fadedPictures = faded;
     ::SendMessageW(m_toolbar, TB_AUTOSIZE, 0, 0);
 }
 

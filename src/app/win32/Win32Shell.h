@@ -49,6 +49,7 @@ private:
     HWND m_hwnd = nullptr;
     HWND m_toolbar = nullptr;
     HIMAGELIST m_pictures = nullptr;  // the toolbar's, at the window's dpi
+    HIMAGELIST m_fadedPictures = nullptr;  // the same, for a tool not offered
     int m_dpi = 96;
     bool m_closing = false;  // the window goes once the notices of the end are shown
     std::unique_ptr<Win32ViewWindow> m_view;

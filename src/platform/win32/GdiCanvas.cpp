@@ -1,5 +1,7 @@
 #include "platform/win32/GdiCanvas.h"
 
+#include <cstdlib>
+
 GdiObjects::~GdiObjects()
 {
     for (auto& [key, brush] : m_brushes)
@@ -24,8 +26,27 @@ HFONT GdiObjects::FontOf(const Font& f, int dpi)
         // missing: a serif face for "Times", a fixed-pitch one for "Courier New".
         const bool courier = f.face.rfind("Courier", 0) == 0;
         const BYTE family = courier ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_ROMAN;
-        font = ::CreateFontW(::MulDiv(f.height, dpi, 96), ::MulDiv(f.width, dpi, 96), 0, 0, f.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, family, Wide(f.face).c_str());
+        auto make = [&](int width) {
+            return ::CreateFontW(::MulDiv(f.height, dpi, 96), width, 0, 0, f.weight, FALSE, FALSE, FALSE,
+                                 DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, family,
+                                 Wide(f.face).c_str());
+        };
+        // The face at its own width where that is within a pixel of the width asked:
+        // Wine draws a bold face squeezed to another width in its regular weight.
+        font = make(0);
+        const int asked = ::MulDiv(f.width, dpi, 96);
+        if (f.width > 0 && font) {
+            TEXTMETRICW metrics{};
+            HDC dc = ::CreateCompatibleDC(nullptr);
+            const HGDIOBJ before = ::SelectObject(dc, font);
+            const bool measured = ::GetTextMetricsW(dc, &metrics) != 0;
+            ::SelectObject(dc, before);
+            ::DeleteDC(dc);
+            if (!measured || std::abs(metrics.tmAveCharWidth - asked) > ::MulDiv(1, dpi, 96)) {
+                ::DeleteObject(font);
+                font = make(asked);
+            }
+        }
     }
     return font;
 }
