@@ -98,16 +98,18 @@ TEST(ChartModel, TextsStayApartAndInsideAtAnyScaleAndLanguage)
     const ModeSummary s = Played(40, kDay / 3, true);
     for (const char language : {'E', 'R', 'L', 'T'})
         for (const double scale : {1.0, 1.5})
-            for (const double width : {640.0, 480.0}) {
-                SCOPED_TRACE(testing::Message() << language << " at " << scale << ", " << width << " wide");
+            for (const auto& [width, tall] : {std::pair{640.0, 420.0}, std::pair{480.0, 420.0}, std::pair{500.0, 250.0}}) {
+                SCOPED_TRACE(testing::Message() << language << " at " << scale << ", " << width << " by " << tall);
                 const Measure measure = FixedFace(scale);
                 WindowRequest request;
                 request.language = language;
                 request.records = {183.4, 0, 0};
                 request.sessionRecords = {width < 640.0, false, false};  // the longer name too
-                const double height = 420 * scale;
+                // 500 by 250: a window the screen holds lower than its texts need
+                // (GDK_SCALE=2 on 1024 by 768), where the histogram gives way.
+                const double height = tall * scale;
                 const Picture p = Compose(&s, 0, request, "/home/x", width, height, measure, 5);
-                ASSERT_GT(p.labels.size(), 20u);
+                ASSERT_GT(p.labels.size(), tall < 300 ? 10u : 20u);
                 for (std::size_t i = 0; i < p.labels.size(); ++i) {
                     const Area a = AreaOf(p.labels[i], measure);
                     EXPECT_GE(a.x0, 0) << p.labels[i].text;

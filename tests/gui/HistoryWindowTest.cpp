@@ -84,6 +84,8 @@ TEST_F(HistoryWindowTest, DrawsTheSeriesOfTheHistoryAndSwitchesModes)
     std::vector<wxColour> dots;
     wxColour lineColour;
     bool closed = false;
+    int measureRows = 0, lastRowBelowEdge = 9999;
+    bool overlaid = false;
 
     // The window is modal: what the user does in it runs from a timer inside its loop.
     wxTimer poll;
@@ -110,6 +112,25 @@ TEST_F(HistoryWindowTest, DrawsTheSeriesOfTheHistoryAndSwitchesModes)
         pointsB = chart.AveragePoints();
         if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
             wxExecute(wxString::Format("import -window root %s/history.png", shot), wxEXEC_SYNC | wxEXEC_NODISABLE);
+
+        // Its measures, the longest list of the three modes, whole at the window's
+        // first size; a list that cannot show them all would keep its scrollbar.
+        auto* pages = dynamic_cast<wxBookCtrlBase*>(dlg->FindWindow(history::CHistoryDlg::kIdPages));
+        auto* measuresList = dynamic_cast<wxListCtrl*>(dlg->FindWindow(history::CHistoryDlg::kIdMeasures));
+        pages->SetSelection(1);
+        WaitFor([&] { return measuresList->GetItemCount() > 0; }, 3000);
+        WaitFor([] { return false; }, 200);
+        measureRows = measuresList->GetItemCount();
+        wxRect last;
+        if (measureRows > 0 && measuresList->GetItemRect(measureRows - 1, last))
+            lastRowBelowEdge = last.GetBottom() - measuresList->GetClientSize().y;
+        for (wxWindow* w : measuresList->GetChildren())
+            if (GtkWidget* widget = w->GetHandle(); widget && GTK_IS_SCROLLED_WINDOW(widget))
+                overlaid = overlaid || gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(widget));
+        if (GtkWidget* widget = measuresList->GetHandle(); widget && GTK_IS_SCROLLED_WINDOW(widget))
+            overlaid = overlaid || gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(widget));
+        pages->SetSelection(0);
+        WaitFor([] { return false; }, 200);
 
         // Alt+A back to mode A; a click into the chart picks the series nearest to
         // it and gives the chart the keys, which step through the series.
@@ -157,6 +178,9 @@ TEST_F(HistoryWindowTest, DrawsTheSeriesOfTheHistoryAndSwitchesModes)
     for (const wxColour& dot : dots)
         EXPECT_EQ(dot, lineColour) << "a dot of the chart on the screen";
     EXPECT_EQ(pointsB.size(), 1u) << "mode B's one series";
+    EXPECT_EQ(measureRows, 19) << "mode B's measures";
+    EXPECT_LE(lastRowBelowEdge, 0) << "its last measure cut by the list's edge";
+    EXPECT_FALSE(overlaid) << "a scrollbar shown only under the pointer";
     EXPECT_TRUE(backToA) << "Alt+A";
     EXPECT_TRUE(chartFocused) << "the click picked the first series";
     EXPECT_EQ(picked, (std::vector<int>{2, 1, 0, 0}));

@@ -113,6 +113,29 @@ public:
             event.Skip();
         });
         Tell(-1);
+#ifdef __WXGTK__
+        // A list with more rows than it has room for shows a scrollbar that stays, not
+        // one that appears only under the pointer: nothing below its edge goes unseen.
+        auto plain = [](wxWindow* w) {
+            if (GtkWidget* widget = w->GetHandle(); widget && GTK_IS_SCROLLED_WINDOW(widget))
+                gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
+        };
+        plain(this);
+        for (wxWindow* child : GetChildren())
+            plain(child);
+#endif
+    }
+    // The width a column needs for its heading whole: the headings are drawn in the
+    // theme's heading font, which may be bolder and wider than the rows'.
+    int HeadingWidth(const wxString& heading) const { return GetTextExtent(heading).x * 6 / 5 + 24; }
+    // The height that shows rows whole, with the headings.
+    int HeightFor(int rows)
+    {
+        SetItemCount(1);
+        wxRect first;
+        const int row = GetItemRect(0, first) && first.height > 0 ? first.height : GetCharHeight() * 3 / 2;
+        SetItemCount(0);
+        return (rows + 1) * row + row / 2 + 8;
     }
     // Lists count rows, whose cells text gives.
     void Show(long count, std::function<std::string(long row, long column)> text)
@@ -131,7 +154,7 @@ public:
             wxListItem header;
             header.SetMask(wxLIST_MASK_TEXT);
             GetColumn(c, header);
-            SetColumnWidth(c, std::max(GetTextExtent(header.GetText()).x + 24, GetCharWidth() * least));
+            SetColumnWidth(c, std::max(HeadingWidth(header.GetText()), GetCharWidth() * least));
             ++c;
         }
     }
@@ -385,7 +408,19 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     static const LangText kMeasureColumns[] = {measures::text::kMeasureColumn, measures::text::kNowColumn,
                                                measures::text::kBeforeColumn};
     m_measures = new RowsList(measuresPage, kIdMeasures, request, text::kMeasuresPage, kMeasureColumns, 3);
+    // Room for the longest list of the three modes' measures (the PVT's two forms
+    // together scroll).
+    std::size_t longest = 0;
+    for (const char mode : {'a', 'b', 'c'}) {
+        measures::Measures none;
+        none.mode = mode;
+        longest = std::max(longest, measures::MakeTable(none, nullptr, request.language).rows.size());
+    }
+    m_measures->SetMinSize(wxSize(-1, static_cast<RowsList*>(m_measures)->HeightFor(static_cast<int>(longest))));
     m_comparison = new wxStaticText(measuresPage, kIdComparison, wxString());
+    // Room for its sentences (the comparison, what the figures are of), wrapped, so
+    // that they never take the list's.
+    m_comparison->SetMinSize(wxSize(-1, m_comparison->GetCharHeight() * 5));
     auto* periodRow = new wxBoxSizer(wxHORIZONTAL);
     periodRow->Add(new wxStaticText(measuresPage, wxID_ANY, Text(request, text::kPeriodLabel)), 0,
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
@@ -546,10 +581,10 @@ void CHistoryDlg::ShowMeasures()
         wxListItem header;
         header.SetMask(wxLIST_MASK_TEXT);
         m_measures->GetColumn(c, header);
-        int widest = m_measures->GetTextExtent(header.GetText()).x;
+        int widest = static_cast<RowsList*>(m_measures)->HeadingWidth(header.GetText());
         for (const measures::TableRow& r : *rows)
-            widest = std::max(widest, m_measures->GetTextExtent(wxString::FromUTF8(c == 0 ? r.name : c == 1 ? r.value : r.before)).x);
-        m_measures->SetColumnWidth(c, std::max(widest + 24, m_measures->GetCharWidth() * 14));
+            widest = std::max(widest, m_measures->GetTextExtent(wxString::FromUTF8(c == 0 ? r.name : c == 1 ? r.value : r.before)).x + 24);
+        m_measures->SetColumnWidth(c, std::max(widest, m_measures->GetCharWidth() * 14));
     }
     m_comparison->SetLabel(wxString::FromUTF8(measures::Caption(table)));
     m_comparison->Wrap(std::max(200, m_pages->GetClientSize().x - 24));

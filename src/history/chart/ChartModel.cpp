@@ -440,7 +440,12 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
     // --- what is left is shared by the two charts, each with its labels below ---------
     const double left = kPad + std::max(width("0000"), width("100%")) + 8, right = W - kPad - 6;
     const double shared = std::max(4 * lineH, blockTop - y - histHeadingH - 2 * row - 8);
-    const Extent chartBox{right - left, shared * 0.56};
+    // Below its minimum height (a window the screen holds smaller than its texts
+    // need) the histogram gives way, and the averages keep what is left: nothing is
+    // drawn over anything.
+    const bool histogram = blockTop - y - histHeadingH - 2 * row - 8 >= 6 * lineH;
+    const Extent chartBox{right - left,
+                          histogram ? shared * 0.56 : std::max(2 * lineH, blockTop - (y + lineH / 2) - row - 4)};
     const double chartX = left, chartY = y + lineH / 2;
     p.averagesBox = {chartX, chartY, chartBox.w, chartBox.h};
     const double histHeadingY = chartY + chartBox.h + row + 4;
@@ -468,11 +473,15 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
         if (hi <= lo)
             hi = lo + step;
         auto yOf = [&](double v) { return chartY + chartBox.h - (v - lo) / (hi - lo) * chartBox.h; };
+        double lastLabel = 1e9;  // the y of the last value written, from the foot up
         for (double v = lo; v <= hi + step / 2; v += step) {
             const double at = yOf(v);
             p.segments.push_back({{chartX, at}, {chartX + chartBox.w, at}, Ink::Grid});
+            if (lastLabel - at < lineH)
+                continue;  // a low chart: every other value, so that none run together
             const std::string text = Format("%.0f", v);
             label(text, chartX - 6 - width(text), at - lineH / 2, Ink::Muted);
+            lastLabel = at;
         }
 
         const std::int64_t t0 = s.averages.front().utcMillis, t1 = s.averages.back().utcMillis;
@@ -573,6 +582,8 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
     }
 
     // --- histogram of single reaction times ----------------------------------------------
+    if (!histogram)
+        return p;
     label(histTitle, kPad, histHeadingY, Ink::Text, true);
     {
         const double legendY = legendBeside ? histHeadingY : histHeadingY + row;
