@@ -85,7 +85,7 @@ TEST_F(HistoryWindowTest, DrawsTheSeriesOfTheHistoryAndSwitchesModes)
     wxColour lineColour;
     bool closed = false;
     int measureRows = 0, lastRowBelowEdge = 9999;
-    bool overlaid = false;
+    bool overlaid = false, ctrlTab = false, ctrlShiftTab = false;
 
     // The window is modal: what the user does in it runs from a timer inside its loop.
     wxTimer poll;
@@ -131,6 +131,11 @@ TEST_F(HistoryWindowTest, DrawsTheSeriesOfTheHistoryAndSwitchesModes)
             overlaid = overlaid || gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(widget));
         pages->SetSelection(0);
         WaitFor([] { return false; }, 200);
+        // Ctrl+Tab and Ctrl+Shift+Tab switch the pages wherever the keyboard is.
+        Type(WXK_TAB, wxMOD_CONTROL);
+        ctrlTab = WaitFor([&] { return pages->GetSelection() == 1; }, 3000);
+        Type(WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT);
+        ctrlShiftTab = WaitFor([&] { return pages->GetSelection() == 0; }, 3000);
 
         // Alt+A back to mode A; a click into the chart picks the series nearest to
         // it and gives the chart the keys, which step through the series.
@@ -181,6 +186,8 @@ TEST_F(HistoryWindowTest, DrawsTheSeriesOfTheHistoryAndSwitchesModes)
     EXPECT_EQ(measureRows, 19) << "mode B's measures";
     EXPECT_LE(lastRowBelowEdge, 0) << "its last measure cut by the list's edge";
     EXPECT_FALSE(overlaid) << "a scrollbar shown only under the pointer";
+    EXPECT_TRUE(ctrlTab) << "Ctrl+Tab to the Measures page";
+    EXPECT_TRUE(ctrlShiftTab) << "Ctrl+Shift+Tab back to the charts";
     EXPECT_TRUE(backToA) << "Alt+A";
     EXPECT_TRUE(chartFocused) << "the click picked the first series";
     EXPECT_EQ(picked, (std::vector<int>{2, 1, 0, 0}));

@@ -495,6 +495,15 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     top->Add(m_pages, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     // The measures and the sessions are read when their page is shown.
+    // Ctrl+Tab and Ctrl+Shift+Tab switch the pages from anywhere in the window, as
+    // Ctrl+PageDown and Ctrl+PageUp do (the toolkit's notebook takes those itself).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_TAB && event.ControlDown() && !event.AltDown()) {
+            m_pages->AdvanceSelection(!event.ShiftDown());
+            return;
+        }
+        event.Skip();
+    });
     m_pages->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
         event.Skip();
         ShowPage();
