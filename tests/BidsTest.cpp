@@ -71,6 +71,13 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
                          "sub-01/beh/sub-01_task-simple_run-3_beh.json", "sub-01/beh/sub-01_task-simple_run-3_beh.tsv"}));
     EXPECT_EQ(files.at("participants.tsv"), "participant_id\nsub-01\n");
     EXPECT_NE(files.at("dataset_description.json").find("\"BIDSVersion\": \"1.8.0\""), std::string::npos);
+    EXPECT_NE(files.at("dataset_description.json").find("\"Authors\": [\"kbr_dorin\"]"), std::string::npos)
+        << "none given: the program";
+    // The lab's authors, in their order, each a JSON string.
+    const auto authored = Files(bids::Dataset(answers, "01", "2.8.0", {"A. Person", "B. \"Quoted\" Other"}));
+    EXPECT_NE(authored.at("dataset_description.json").find("\"Authors\": [\"A. Person\", \"B. \\\"Quoted\\\" Other\"]"),
+              std::string::npos)
+        << authored.at("dataset_description.json");
 
     // Session 1's simple run: a reaction to the microsecond, a false start with nothing measured.
     std::istringstream table(files.at("sub-01/beh/sub-01_task-simple_run-2_beh.tsv"));

@@ -18,6 +18,7 @@ TEST(CommandLine, EachLineIsTakenOrRefusedWithItsReason)
         int pvtMinutes = 0;
         Kind kind = Kind::Answers;
         std::optional<std::string> participant = std::nullopt;
+        std::vector<std::string> authors = {};
     } rows[] = {
         {{}, Launch::What::Play, ""},
         {{"--pvt", "3"}, Launch::What::Play, "", 3},
@@ -48,6 +49,16 @@ TEST(CommandLine, EachLineIsTakenOrRefusedWithItsReason)
          "--participant needs the participant's label, letters and digits (kbr --export-bids FOLDER --participant 01)"},
         {{"--export-bids", "ds", "--participant", "p", "more"}, Launch::What::Refused,
          "unexpected argument 'more' (try --help)"},
+        {{"--export-bids", "ds", "--author", "A. Person", "--participant", "p7", "--author", "B. Other"},
+         Launch::What::Export, "ds", 0, Kind::Bids, "p7", {"A. Person", "B. Other"}},
+        {{"--export-bids", "ds", "--author"}, Launch::What::Refused,
+         "--author needs an author's name (kbr --export-bids FOLDER --author \"A. Person\")"},
+        {{"--export-bids", "ds", "--author", ""}, Launch::What::Refused,
+         "--author needs an author's name (kbr --export-bids FOLDER --author \"A. Person\")"},
+        {{"--export-bids", "ds", "--participant", "a", "--participant", "b"}, Launch::What::Refused,
+         "unexpected argument '--participant' (try --help)"},
+        {{"--export-measures", "m.csv", "--author", "A"}, Launch::What::Refused,
+         "unexpected argument '--author' (try --help)"},
     };
     for (const Row& row : rows) {
         std::string line;
@@ -60,6 +71,7 @@ TEST(CommandLine, EachLineIsTakenOrRefusedWithItsReason)
         if (launch.what == Launch::What::Export) {
             EXPECT_EQ(launch.kind, row.kind) << line;
             EXPECT_EQ(launch.participant, row.participant) << line;
+            EXPECT_EQ(launch.authors, row.authors) << line;
         }
     }
 }

@@ -49,16 +49,25 @@ Launch ParseCommandLine(const std::vector<std::string>& words, const std::string
     launch.what = Launch::What::Export;
     launch.kind = *kind;
     launch.target = words[1];
-    if (words.size() == 2)
-        return launch;
-    if (!bids || words[2] != "--participant")
-        return Unexpected(words[2]);
-    if (words.size() < 4 || words[3].empty())
-        return Refuse("--participant needs the participant's label, letters and digits (" + program +
-                      " --export-bids FOLDER --participant 01)");
-    if (words.size() > 4)
-        return Unexpected(words[4]);
-    launch.participant = words[3];
+    // The dataset's own: its participant's label (once) and its authors (each given
+    // with its own --author), in any order.
+    for (std::size_t i = 2; i < words.size(); i += 2) {
+        const std::string& option = words[i];
+        const bool participant = option == "--participant" && !launch.participant;
+        if (!bids || (!participant && option != "--author"))
+            return Unexpected(option);
+        const bool given = i + 1 < words.size() && !words[i + 1].empty();
+        if (participant && !given)
+            return Refuse("--participant needs the participant's label, letters and digits (" + program +
+                          " --export-bids FOLDER --participant 01)");
+        if (!given)
+            return Refuse("--author needs an author's name (" + program +
+                          " --export-bids FOLDER --author \"A. Person\")");
+        if (participant)
+            launch.participant = words[i + 1];
+        else
+            launch.authors.push_back(words[i + 1]);
+    }
     return launch;
 }
 
@@ -67,7 +76,8 @@ std::string Usage(const std::string& program)
     const std::string pad(program.size(), ' ');
     return "Usage: " + program + " [--help | --version | --export-history FILE.csv |\n" +
            "        " + pad + "--export-measures FILE.csv |\n" +
-           "        " + pad + "--export-bids FOLDER [--participant LABEL] | --pvt 3|10]\n" +
+           "        " + pad + "--export-bids FOLDER [--participant LABEL] [--author NAME]... |\n" +
+           "        " + pad + "--pvt 3|10]\n" +
            "Test and train your reaction: after a random wait a coloured square appears;\n"
            "answer it with a key or a mouse button. The records are kept in kbr_dorin.ini\n"
            "and kbr_dorin.bak, every answer in kbr_dorin.db, in the folder the program\n"
@@ -81,6 +91,8 @@ std::string Usage(const std::string& program)
            "                             into FOLDER, which must be new or empty\n"
            "  --participant LABEL        the participant's label in it (letters and digits;\n"
            "                             else the one given in the History window, else 01)\n"
+           "  --author NAME              an author of the dataset, for its description (one\n"
+           "                             --author each, in order; none: the program)\n"
            "  --pvt 3, --pvt 10          start the psychomotor vigilance test at once: the\n"
            "                             PVT-B of 3 minutes or the PVT of 10 (Esc stops it)\n";
 }

@@ -21,6 +21,7 @@ struct Launch {
     history::exports::Kind kind{};           // Export: which
     std::string target;                      // Export: the file or folder to write
     std::optional<std::string> participant;  // Export: the BIDS dataset's label, where given
+    std::vector<std::string> authors;        // Export: the BIDS dataset's authors, as given
     std::string refusal;                     // Refused: why, for the user (no newline)
 };
 

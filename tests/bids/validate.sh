@@ -16,9 +16,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$fixture"
-"$program" --export-bids dataset --participant 01
-# No errors (warnings are said, not failed on); the answers all there.
-"$validator" dataset --ignoreNiftiHeaders
+"$program" --export-bids dataset --participant 01 --author "A. Researcher" --author "B. Assistant"
+# No errors (warnings are said, not failed on); the answers all there; the lab's
+# authors, so that the validator has nothing to say of them.
+"$validator" dataset --ignoreNiftiHeaders | tee validator.txt
+if grep -q "TOO_FEW_AUTHORS" validator.txt; then
+  echo "bids: the validator finds too few authors"; exit 1
+fi
 rows=$(cat dataset/sub-01/beh/*_beh.tsv | grep -vc '^trial')
 [ "$rows" -eq 52 ] || { echo "bids: $rows answers in the dataset, 52 kept"; exit 1; }
 echo "bids: the dataset of 52 answers (4 of them a PVT-B) passes the validator"

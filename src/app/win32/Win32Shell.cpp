@@ -538,7 +538,7 @@ int ExportFromCommandLine(const host::Launch& launch)
     const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(Wide(launch.target)), ignored);
     const std::string path = Narrow(target.wstring().c_str());
     EnterDataFolder();
-    const history::exports::Said said = history::exports::Export(launch.kind, path, launch.participant, KBR_VERSION);
+    const history::exports::Said said = history::exports::Export(launch.kind, path, launch.participant, launch.authors, KBR_VERSION);
     Tell(said.written ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, "kbr_dorin: " + said.line + "\n");
     return said.written ? 0 : 1;
 }

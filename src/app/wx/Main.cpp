@@ -59,7 +59,8 @@ int Export(const host::Launch& launch)
         for (const int sig : {SIGINT, SIGTERM, SIGHUP})
             std::signal(sig, [](int sig) { g_stopSignal = sig; });
     const history::exports::Said said = history::exports::Export(launch.kind, launch.target, launch.participant,
-                                                                 KBR_VERSION, [] { return g_stopSignal != 0; });
+                                                                 launch.authors, KBR_VERSION,
+                                                                 [] { return g_stopSignal != 0; });
     if (!said.written) {
         std::fprintf(stderr, "kbr_dorin: %s\n", said.line.c_str());
         if (g_stopSignal != 0) {

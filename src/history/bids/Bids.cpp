@@ -201,18 +201,21 @@ const char* TaskOf(char mode)
     }
 }
 
-DatasetWriter::DatasetWriter(Sink& sink, std::string label, std::string version)
-    : m_sink(sink), m_label(std::move(label)), m_version(std::move(version))
+DatasetWriter::DatasetWriter(Sink& sink, std::string label, std::string version, std::vector<std::string> authors)
+    : m_sink(sink), m_label(std::move(label)), m_version(std::move(version)), m_authors(std::move(authors))
 {
 }
 
 bool DatasetWriter::Start()
 {
     m_started = true;
+    std::string authors;
+    for (const std::string& author : m_authors.empty() ? std::vector<std::string>{"kbr_dorin"} : m_authors)
+        authors += (authors.empty() ? "" : ", ") + Json(author);
     const File fixed[] = {
         {"dataset_description.json",
          "{\n  \"Name\": \"kbr_dorin reaction times\",\n  \"BIDSVersion\": \"1.8.0\",\n"
-         "  \"DatasetType\": \"raw\",\n  \"Authors\": [\"kbr_dorin\"],\n"
+         "  \"DatasetType\": \"raw\",\n  \"Authors\": [" + authors + "],\n"
          "  \"GeneratedBy\": [{\"Name\": \"kbr_dorin\", \"Version\": " +
              Json(m_version) + ", \"Description\": \"Exported from its history of answers.\"}]\n}\n"},
         {"README",
@@ -280,7 +283,7 @@ bool DatasetWriter::Finish()
 }
 
 std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::string& label,
-                          const std::string& version)
+                          const std::string& version, const std::vector<std::string>& authors)
 {
     struct Memory : Sink {
         std::vector<File> files;
@@ -295,7 +298,7 @@ std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::s
     std::stable_sort(ordered.begin(), ordered.end(), [](const StoredAnswer* a, const StoredAnswer* b) {
         return std::tie(a->session.id, a->answer.mode, a->id) < std::tie(b->session.id, b->answer.mode, b->id);
     });
-    DatasetWriter writer(memory, label, version);
+    DatasetWriter writer(memory, label, version, authors);
     for (const StoredAnswer* row : ordered)
         writer.Add(*row);
     writer.Finish();

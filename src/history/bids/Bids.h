@@ -44,7 +44,8 @@ public:
 // held, whatever the number of answers.
 class DatasetWriter {
 public:
-    DatasetWriter(Sink& sink, std::string label, std::string version);
+    // authors: the dataset's, as the lab gives them; none: the program.
+    DatasetWriter(Sink& sink, std::string label, std::string version, std::vector<std::string> authors = {});
     bool Add(const StoredAnswer& row);
     // Ends the last run; false where anything could not be written.
     bool Finish();
@@ -56,6 +57,7 @@ private:
 
     Sink& m_sink;
     std::string m_label, m_version;
+    std::vector<std::string> m_authors;
     bool m_started = false, m_ok = true, m_inRun = false;
     int m_answers = 0;
     std::map<char, int> m_runs;  // per task
@@ -70,6 +72,6 @@ private:
 
 // Every file of the dataset for the answers (in any order), held in memory.
 std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::string& label,
-                          const std::string& version);
+                          const std::string& version, const std::vector<std::string>& authors = {});
 
 }  // namespace history::bids

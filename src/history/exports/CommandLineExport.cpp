@@ -17,7 +17,8 @@ std::optional<Kind> KindOf(const std::string& option)
 }
 
 Said Export(Kind kind, const std::string& target, const std::optional<std::string>& participant,
-            const std::string& version, const std::function<bool()>& stopped)
+            const std::vector<std::string>& authors, const std::string& version,
+            const std::function<bool()>& stopped)
 {
     std::string error;
     int rows = -1;
@@ -32,7 +33,7 @@ Said Export(Kind kind, const std::string& target, const std::optional<std::strin
         line = "the measures of " + std::to_string(rows) + " sessions and series written to " + target;
         break;
     case Kind::Bids:
-        rows = ExportBids(kDatabaseName, target, participant, version, &error);
+        rows = ExportBids(kDatabaseName, target, participant, version, &error, authors);
         line = std::to_string(rows) + " answers written to the BIDS dataset " + target;
         break;
     }

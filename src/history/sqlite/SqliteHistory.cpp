@@ -1033,7 +1033,7 @@ int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::
 // through, and nothing but that folder is ever removed. When whole it takes the
 // target's name.
 int ExportBids(const std::string& databasePath, const std::string& folderPath, std::optional<std::string> label,
-               const std::string& version, std::string* error)
+               const std::string& version, std::string* error, const std::vector<std::string>& authors)
 {
     namespace fs = std::filesystem;
     if (label && !bids::IsLabel(*label)) {
@@ -1126,7 +1126,7 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
         fs::remove_all(work, ignored);  // this run's own folder, and nothing else
         return -1;
     };
-    bids::DatasetWriter writer(files, *label, version);
+    bids::DatasetWriter writer(files, *label, version, authors);
     AnswerQuery query;
     query.bySession = true;
     const bool read = log->ReadAnswers(query, [&](const StoredAnswer& row) { return writer.Add(row); });

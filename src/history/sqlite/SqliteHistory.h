@@ -101,9 +101,10 @@ constexpr const char* kParticipantSetting = "participant";
 // bids/Bids.h) into the folder at folderPath, which must not exist yet or be empty;
 // the number of answers written, or -1 with what went wrong. The folder appears
 // only when it is whole; its folder must be there already. label: the
-// participant's; none given: the one kept with the history, else "01".
+// participant's; none given: the one kept with the history, else "01". authors:
+// the dataset's, for its description (none: the program).
 int ExportBids(const std::string& databasePath, const std::string& folderPath, std::optional<std::string> label,
-               const std::string& version, std::string* error);
+               const std::string& version, std::string* error, const std::vector<std::string>& authors = {});
 // Why the database at databasePath cannot be read, for a person: where it was
 // looked for when it is not there at all.
 std::string ProblemOfDatabase(const std::string& databasePath, Problem problem);
