@@ -834,6 +834,16 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
                "ALTER TABLE answer DROP COLUMN raw_us; ALTER TABLE answer DROP COLUMN stamp_resolution_us;"
                "ALTER TABLE answer DROP COLUMN refresh_us; ALTER TABLE answer DROP COLUMN presentation_flags;"
                "PRAGMA user_version=1;");
+    // The program's start says on the console that it brings the history up to date
+    // (a large one takes seconds before the window shows); once done, nothing.
+    for (const char* said : {"kbr_dorin: bringing the history kbr_dorin.db up to date (from version 1 to 6)...\n", ""}) {
+        testing::internal::CaptureStderr();
+        {
+            CVeskDoc doc(0);
+            EXPECT_TRUE(StartHistory(kDatabaseName, doc));
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+    }
     check();
 }
 

@@ -269,7 +269,8 @@ Problem ProblemOf(int code)
     }
 }
 
-std::unique_ptr<SqliteHistory> SqliteHistory::OpenForWriting(const std::string& path, Problem* problem)
+std::unique_ptr<SqliteHistory> SqliteHistory::OpenForWriting(const std::string& path, Problem* problem,
+                                                             const std::function<void(int, int)>& upgrading)
 {
     *problem = Problem::None;
     std::error_code error;
@@ -284,7 +285,7 @@ std::unique_ptr<SqliteHistory> SqliteHistory::OpenForWriting(const std::string& 
     else if (existed)
         *problem = log->CheckPages();
     if (*problem == Problem::None)
-        *problem = log->Migrate();
+        *problem = log->Migrate(upgrading);
     if (*problem == Problem::None)
         return log;
     // Held by another program: it is set up as soon as it is free (see Add).
@@ -407,7 +408,7 @@ SqliteHistory::~SqliteHistory()
     }
 }
 
-Problem SqliteHistory::Migrate()
+Problem SqliteHistory::Migrate(const std::function<void(int, int)>& upgrading)
 {
     // A database of a later version is not touched at all, not even its journal.
     {
@@ -447,6 +448,8 @@ Problem SqliteHistory::Migrate()
         Exec(m_db, "ROLLBACK");
         return Problem::Newer;
     }
+    if (version > 0 && version < kSchemaVersion && upgrading)
+        upgrading(static_cast<int>(version), kSchemaVersion);
     for (auto v = version; v < kSchemaVersion; ++v)
         if (code = Exec(m_db, kMigrations[v]); code != SQLITE_OK) {
             Exec(m_db, "ROLLBACK");
@@ -946,7 +949,14 @@ Problem SqliteHistory::SetSetting(const std::string& name, const std::string& va
 std::unique_ptr<SqliteHistory> StartHistory(const std::string& path, CVeskDoc& doc)
 {
     Problem problem = Problem::None;
-    auto log = SqliteHistory::OpenForWriting(path, &problem);
+    // A large history kept by an earlier version takes seconds to bring up to date
+    // (4.6 s for a million answers of the first), before the window shows: said on
+    // the console, so that a start from a terminal is not left to guess.
+    auto log = SqliteHistory::OpenForWriting(path, &problem, [&path](int from, int to) {
+        std::fprintf(stderr, "kbr_dorin: bringing the history %s up to date (from version %d to %d)...\n",
+                     path.c_str(), from, to);
+        std::fflush(stderr);
+    });
     if (problem == Problem::Locked) {
         doc.m_bHistoryWaited = true;
         doc.m_nNotices |= notice::kHistoryWaiting;

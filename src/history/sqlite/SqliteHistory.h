@@ -29,7 +29,10 @@ public:
     // for writing; null with the reason when it cannot be written to. A database
     // that another program holds gives a log all the same, with Locked: it is set up
     // by the first Add that finds it free.
-    static std::unique_ptr<SqliteHistory> OpenForWriting(const std::string& path, Problem* problem);
+    // upgrading, where given, is told before one kept by an earlier version is brought
+    // up to date (a large one takes seconds): its version and this build's.
+    static std::unique_ptr<SqliteHistory> OpenForWriting(const std::string& path, Problem* problem,
+                                                         const std::function<void(int, int)>& upgrading = {});
     // Opens it for reading only, never writing it; null with the reason when it
     // cannot be read. One kept by an earlier version, or one that cannot be read
     // where it lies (its folder read-only, say), is read from a copy of its own in
@@ -67,7 +70,7 @@ private:
     static std::unique_ptr<SqliteHistory> OpenForReading(const std::string& path, Problem* problem,
                                                          bool fromACopy);
     static std::unique_ptr<SqliteHistory> OpenCopyForReading(const std::string& path, Problem* problem);
-    Problem Migrate();
+    Problem Migrate(const std::function<void(int, int)>& upgrading = {});
     // Keeps an answer, a series, or both, in one transaction.
     Problem Keep(const Answer* answer, const Series* series, std::int64_t utcMillis, int utcOffsetMinutes);
     bool ReadTiming(const std::string& mode, std::optional<TimingTally>* timing);
