@@ -63,6 +63,37 @@ Given A(int ms)
 }
 const Given kFalseStart = {'a', "", Verdict::FalseStart, -1};
 
+// A CSV file's rows as fields (none has a comma of its own), and a field by its
+// column's name.
+struct CsvRows {
+    std::vector<std::vector<std::string>> rows;
+    explicit CsvRows(const char* path)
+    {
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> fields;
+            std::istringstream cells(line + ",");
+            for (std::string f; std::getline(cells, f, ',');)
+                fields.push_back(f);
+            rows.push_back(fields);
+        }
+    }
+    std::string At(std::size_t row, const char* column) const
+    {
+        const std::vector<std::string>& header = rows[0];
+        const auto found = std::find(header.begin(), header.end(), column);
+        return found == header.end() || row >= rows.size() || rows[row].size() != header.size()
+                   ? std::string("(no ") + column + ")"
+                   : rows[row][static_cast<std::size_t>(found - header.begin())];
+    }
+};
+// A field expected in a row of it.
+struct Expect {
+    std::size_t row;
+    const char* column;
+    const char* value;
+};
+
 std::string ValueOf(const Table& table, const std::string& name, bool before = false)
 {
     for (const TableRow& row : table.rows)
@@ -242,30 +273,8 @@ TEST(MeasuresTable, EachSessionAndSeriesIsARowOfTheMeasuresExport)
     }
     std::string error;
     ASSERT_EQ(ExportMeasures(kDatabaseName, "measures.csv", &error), 4) << error;
-    std::ifstream in("measures.csv");
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string f; std::getline(cells, f, ',');)
-            fields.push_back(f);
-        if (!line.empty() && line.back() == ',')
-            fields.emplace_back();
-        rows.push_back(fields);
-    }
-    ASSERT_EQ(rows.size(), 5u);
-    const std::vector<std::string>& header = rows[0];
-    auto at = [&](std::size_t row, const char* column) {
-        const auto found = std::find(header.begin(), header.end(), column);
-        return found == header.end() || rows[row].size() != header.size()
-                   ? std::string("(no ") + column + ")"
-                   : rows[row][static_cast<std::size_t>(found - header.begin())];
-    };
-    struct Expect {
-        std::size_t row;
-        const char* column;
-        const char* value;
-    };
+    const CsvRows csv("measures.csv");
+    ASSERT_EQ(csv.rows.size(), 5u);
     const Expect expected[] = {
         {1, "level", "session"},  {1, "session", "1"},          {1, "mode", "A"},
         {1, "start", "2026-12-09T16:03:22.123+02:00"},            {1, "excluded", "0"},
@@ -280,7 +289,7 @@ TEST(MeasuresTable, EachSessionAndSeriesIsARowOfTheMeasuresExport)
         {4, "accuracy", ""},
     };
     for (const Expect& e : expected)
-        EXPECT_EQ(at(e.row, e.column), e.value) << "row " << e.row << ", " << e.column;
+        EXPECT_EQ(csv.At(e.row, e.column), e.value) << "row " << e.row << ", " << e.column;
     EXPECT_EQ(ExportMeasures("missing.db", "never.csv", &error), -1);
 }
 
@@ -399,28 +408,9 @@ TEST(MeasuresTable, ThePvtIsScoredByItsOwnRulesOfWholeTestsOnly)
     // The export: the same scores, the stopped test listed and marked.
     std::string error;
     ASSERT_EQ(ExportMeasures(kDatabaseName, "measures.csv", &error), 5) << error;
-    std::ifstream in("measures.csv");
-    std::vector<std::vector<std::string>> lines;
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line + ",");
-        for (std::string f; std::getline(cells, f, ',');)
-            fields.push_back(f);
-        lines.push_back(fields);
-    }
-    ASSERT_EQ(lines.size(), 6u);
-    auto at = [&](std::size_t row, const char* column) {
-        const auto& header = lines[0];
-        const auto found = std::find(header.begin(), header.end(), column);
-        return found == header.end() || lines[row].size() != header.size()
-                   ? std::string("(no ") + column + ")"
-                   : lines[row][static_cast<std::size_t>(found - header.begin())];
-    };
-    const struct {
-        std::size_t row;
-        const char* column;
-        const char* value;
-    } expected[] = {
+    const CsvRows csv("measures.csv");
+    ASSERT_EQ(csv.rows.size(), 6u);
+    const Expect expected[] = {
         {1, "level", "session"}, {1, "test", "PVT-B"},      {1, "tests", "1"},
         {1, "median_ms", "330.000"}, {1, "reactions", "12"}, {1, "lapses", "8"},        {1, "timeouts", "2"},
         {1, "false_starts", "1"}, {1, "errors", "9"},        {1, "slow", ""},           {1, "performance", "0.4000"},
@@ -430,6 +420,6 @@ TEST(MeasuresTable, ThePvtIsScoredByItsOwnRulesOfWholeTestsOnly)
         {3, "lapses", ""},        {4, "level", "session"},   {4, "median_ms", "295.000"}, {4, "performance", "1.0000"},
         {1, "stopped_tests", "1"}, {1, "answers", "18"},
     };
-    for (const auto& e : expected)
-        EXPECT_EQ(at(e.row, e.column), e.value) << "row " << e.row << ", " << e.column;
+    for (const Expect& e : expected)
+        EXPECT_EQ(csv.At(e.row, e.column), e.value) << "row " << e.row << ", " << e.column;
 }
