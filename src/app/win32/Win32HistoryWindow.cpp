@@ -394,7 +394,7 @@ void Layout(HWND dialog)
     Place(dialog, kIdHistoryPeriodLabel, margin, top + DialogY(dialog, 2), labelWidth, DialogY(dialog, 9));
     ::SetWindowPos(::GetDlgItem(dialog, kIdHistoryPeriod), nullptr, margin + labelWidth + gap, top, DialogX(dialog, 110),
                    DialogY(dialog, 80), SWP_NOZORDER);
-    const int comparisonTop = top + comboHeight + gap, comparisonHeight = DialogY(dialog, 27);
+    const int comparisonTop = top + comboHeight + gap, comparisonHeight = DialogY(dialog, 36);
     Place(dialog, kIdHistoryComparison, margin, comparisonTop, pageWidth, comparisonHeight);
     const int listTop = comparisonTop + comparisonHeight + gap;
     Place(dialog, kIdHistoryMeasures, margin, listTop, pageWidth, pageBottom - listTop);
