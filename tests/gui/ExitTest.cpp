@@ -818,6 +818,22 @@ protected:
               Limits{false, errors.string()});
     }
 
+    // A click into the view: weston gives it the keyboard. weston nested in the X
+    // server follows the pointer only once it has come into its window: one that
+    // was there when weston's window came up is not followed, and the click is taken
+    // at weston's own pointer, in the corner, on its panel's terminal launcher,
+    // whose terminal then takes the keys. So the pointer goes out of weston's window
+    // and in again first.
+    void GiveKeyboard(const ProgramWindow& view)
+    {
+        MovePointer(display, output->x + output->width + 20, output->y + 20);
+        WaitUntil([] { return false; }, 200);
+        const int x = view.x + view.width / 2, y = view.y + view.height * 3 / 4;
+        MovePointer(display, x, y);
+        WaitUntil([] { return false; }, 200);
+        ClickAt(display, x, y);
+    }
+
     fs::path runtime;
     std::string socket;
     std::string socketArg = "--socket=kbr-test-" + std::to_string(::getpid());
@@ -840,7 +856,7 @@ TEST_F(WaylandTest, APvtBsCounterIsTimedByItsPresentation)
         WaitUntil([] { return false; }, 200);
         return settled && WhatTheViewShows(*view) == ViewShows::Page;
     }, 15000)) << "the index page; the program printed: " << Read(errors) << ScreenSavedTo("wayland-pvt-opening.png");
-    ClickAt(display, view->x + view->width / 2, view->y + view->height * 3 / 4);  // weston gives it the keyboard
+    GiveKeyboard(*view);
     WaitUntil([] { return false; }, 300);
     PressKeysym(XK_p);
     WaitUntil([] { return false; }, 300);
@@ -906,7 +922,7 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     EXPECT_GE(view->width, 556);
     EXPECT_GE(view->height, 283);
 
-    ClickAt(display, view->x + view->width / 2, view->y + view->height * 3 / 4);  // weston gives it the keyboard
+    GiveKeyboard(*view);
     WaitUntil([] { return false; }, 300);
     PressKeysym(XK_a);
     const int squareX = view->x + 74, squareY = view->y + 74;  // inside mode A's black square
@@ -1281,6 +1297,15 @@ protected:
                 dark += IsBlackAt(display, view.x + x + i, view.y + y + j);
         return dark;
     }
+    // Mode A's square (30..120 at 96 dpi, 45..180 at 144): black all over its middle,
+    // where no text of a page (bold, black) is black at every point.
+    bool SquareShown(const ProgramWindow& view)
+    {
+        for (const auto& [x, y] : {std::pair{50, 50}, {74, 74}, {100, 100}, {50, 100}, {100, 50}})
+            if (!IsBlackAt(display, view.x + x, view.y + y))
+                return false;
+        return true;
+    }
     // Gives the window the keyboard with a click and chooses mode A; true when its
     // first square comes.
     bool ChooseModeA(const ProgramWindow& view)
@@ -1288,13 +1313,13 @@ protected:
         ClickAt(display, view.x + view.width / 2, view.y + view.height * 3 / 4);
         WaitUntil([] { return false; }, 500);
         PressKeysym(XK_a);
-        return WaitUntil([&] { return IsBlackAt(display, view.x + 74, view.y + 74); }, 15000);
+        return WaitUntil([&] { return SquareShown(view); }, 15000);
     }
     // Plays answers in mode A with the view's square at 30..120.
     void Answer(const ProgramWindow& view, int count)
     {
         for (int answer = 1; answer <= count; ++answer) {
-            ASSERT_TRUE(WaitUntil([&] { return IsBlackAt(display, view.x + 74, view.y + 74); }, 15000))
+            ASSERT_TRUE(WaitUntil([&] { return SquareShown(view); }, 15000))
                 << "square " << answer << ScreenSavedTo("windows-square.png");
             WaitUntil([] { return false; }, 200);  // a person's reaction
             PressKeysym(XK_space);
@@ -1690,7 +1715,9 @@ TEST_F(WindowsProgramTest, At144DpiEveryPartScalesAlike)
         seen.viewWidth = view->width;
         seen.bars = view->y - w->y;  // the menu and the toolbar
         EXPECT_TRUE(ChooseModeA(*view)) << what << ": mode A's square" << ScreenSavedTo("windows-dpi-square.png");
-        seen.square = PixelsOfColour(display, view->x, view->y, view->width, view->height, 0x000000);
+        // The square alone, at the page's top left: the page's texts in black bold
+        // lie right of it ("Mode A: finding reaction.") and below it ("STARTED...").
+        seen.square = PixelsOfColour(display, view->x, view->y, view->width * 35 / 100, view->height / 2, 0x000000);
         // The History window: its chart 640 pixels of 96 dpi wide.
         PressKeysymWith(XK_Alt_L, XK_m);
         WaitUntil([] { return false; }, 500);
