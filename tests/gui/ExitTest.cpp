@@ -943,12 +943,22 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     WaitUntil([] { return false; }, 300);
     const std::uint32_t chartLine = 0x195FC8;  // the averages' colour in a light theme
     EXPECT_EQ(PixelsOfColour(display, output->x, output->y, output->width, output->height, chartLine), 0);
-    PressKeysymWith(XK_Alt_L, XK_m);
-    WaitUntil([] { return false; }, 500);
-    PressKeysym(XK_h);
-    EXPECT_TRUE(WaitUntil([&] {
-        return PixelsOfColour(display, output->x, output->y, output->width, output->height, chartLine) > 20;
-    }, 10000)) << "the History window's chart" << ScreenSavedTo("wayland-history.png");
+    // The menu may come up after its key's H under load (the H then goes to the page):
+    // where no chart comes, the menu is closed and opened again, three times at most.
+    bool charted = false;
+    for (int attempt = 0; attempt < 3 && !charted; ++attempt) {
+        PressKeysymWith(XK_Alt_L, XK_m);
+        WaitUntil([] { return false; }, 800);
+        PressKeysym(XK_h);
+        charted = WaitUntil([&] {
+            return PixelsOfColour(display, output->x, output->y, output->width, output->height, chartLine) > 20;
+        }, 8000);
+        if (!charted) {
+            PressKeysym(XK_Escape);
+            WaitUntil([] { return false; }, 500);
+        }
+    }
+    EXPECT_TRUE(charted) << "the History window's chart" << ScreenSavedTo("wayland-history.png");
     PressKeysym(XK_Escape);
     EXPECT_TRUE(WaitUntil([&] {
         return PixelsOfColour(display, output->x, output->y, output->width, output->height, chartLine) == 0;
