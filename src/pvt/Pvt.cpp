@@ -29,6 +29,16 @@ bool TestOfMinutes(int minutes, Test* test)
     return false;
 }
 
+bool TestOfName(const std::string& name, Test* test)
+{
+    for (const Test t : {Test::Pvt, Test::PvtB})
+        if (name == RulesOf(t).name) {
+            *test = t;
+            return true;
+        }
+    return false;
+}
+
 Verdict Judge(std::int64_t rtUs, Test test)
 {
     if (rtUs < kFalseStartMs * 1000LL)

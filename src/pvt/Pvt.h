@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pvt {
@@ -25,6 +26,8 @@ struct Rules {
 const Rules& RulesOf(Test test);
 // The test of its minutes (3: PVT-B, 10: PVT); false for any other.
 bool TestOfMinutes(int minutes, Test* test);
+// The test of its name ("PVT", "PVT-B", as the history keeps it); false for any other.
+bool TestOfName(const std::string& name, Test* test);
 
 constexpr int kFalseStartMs = 100;       // a response sooner than this is anticipated
 constexpr int kTimeoutMs = 30'000;       // a counter not answered by then ends

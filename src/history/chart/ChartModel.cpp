@@ -366,7 +366,7 @@ Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& reque
         blockH = oneRow ? row : 2 * row;
         if (s.last && pvt) {  // a test has dozens of times: its figures instead
             pvt::Test test = pvt::Test::Pvt;
-            pvt::TestOfMinutes(s.last->test == "PVT-B" ? 3 : 10, &test);
+            pvt::TestOfName(s.last->test, &test);
             const int lapseMs = pvt::RulesOf(test).lapseMs;
             // The last whole test is the last of the chart's: its lapses as counted there.
             const int lapses = s.lapses.empty() ? 0 : s.lapses.back();

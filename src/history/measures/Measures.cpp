@@ -92,16 +92,6 @@ double NormalQuantile(double p)
     return x - u / (1 + x * u / 2);
 }
 
-bool PvtFormOf(const std::string& test, pvt::Test* form)
-{
-    for (const pvt::Test t : {pvt::Test::Pvt, pvt::Test::PvtB})
-        if (test == pvt::RulesOf(t).name) {
-            *form = t;
-            return true;
-        }
-    return false;
-}
-
 Tally::Tally(char mode)
 {
     m_counts.mode = mode;
@@ -116,7 +106,7 @@ void Tally::Add(const Answer& a, std::int64_t series, bool stopped)
     if (m.mode == 'p') {
         // The PVT is scored by test: only those that ran their time are a result.
         pvt::Test form;
-        if (!PvtFormOf(a.test, &form))
+        if (!pvt::TestOfName(a.test, &form))
             return;
         const int f = static_cast<int>(form);
         if (a.verdict == Verdict::FalseStart)

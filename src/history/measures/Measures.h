@@ -111,8 +111,6 @@ private:
 // this way belong to no test kept, so are scored as none; use a Tally of stored
 // answers for them.
 Measures Measure(char mode, const std::vector<Answer>& answers);
-// The form of the PVT a trial's test names; false for none.
-bool PvtFormOf(const std::string& test, pvt::Test* form);
 
 // The standard normal quantile (the inverse of its distribution function), for
 // 0 < p < 1.
