@@ -588,7 +588,7 @@ TEST(RecordsStartup, ASaveThatCannotCompleteLeavesTheFilesAndSaysSo)
 // takes nothing from it and writes a good one.
 TEST(RecordsStartup, ASaveOverAShortOrDamagedFileWritesAGoodOne)
 {
-    for (const std::string left : {std::string(), std::string("0123456789"), std::string(kFileSize, 'Z')}) {
+    for (const std::string& left : {std::string(), std::string("0123456789"), std::string(kFileSize, 'Z')}) {
         SCOPED_TRACE(left.size());
         Session s;
         ASSERT_TRUE(Start(s));

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -647,7 +650,7 @@ protected:
     pid_t manager = 0;
 };
 
-TEST_F(ReportingManagerTest, EachSquareIsTimedByTheManagersDrawingOfIt)
+TEST_F(ReportingManagerTest, EachSquareIsTimedByTheScreensChangeOrTheManagersDrawing)
 {
     const fs::path errors = dir / "errors.txt";
     Start({}, Limits{false, errors.string()});
@@ -688,7 +691,12 @@ TEST_F(ReportingManagerTest, EachSquareIsTimedByTheManagersDrawingOfIt)
         desktops.insert(row.session.desktop + " with " + row.session.compositor);
         return true;
     });
-    EXPECT_EQ(methods, std::vector<std::string>(kAnswers, "wm-drawn"));
+    // The earlier of the server's stamp of the screen's change and mutter's time of
+    // drawing, which it takes after its copy to the screen; never the arrival of its
+    // word, nor the end of the program's own drawing.
+    ASSERT_EQ(methods.size(), static_cast<std::size_t>(kAnswers));
+    for (const std::string& method : methods)
+        EXPECT_TRUE(method == "x11-damage" || method == "wm-drawn") << method;
     // The session says which desktop it was: the window manager composes the screen.
     ASSERT_EQ(desktops.size(), 1u);
     EXPECT_EQ(desktops.begin()->rfind("X11 with ", 0), 0u) << *desktops.begin();
@@ -1788,6 +1796,98 @@ TEST_F(WindowsProgramTest, ASaveThatFailsIsToldBeforeTheWindowGoes)
     program = 0;
     fs::permissions(records, fs::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(Read(records), good) << "the records file as it was";
+}
+
+// A folder whose entries cannot change, whoever asks (root too, as Wine runs on the
+// test machines, where a folder's mode would not stop it); the mark is taken off
+// again when the guard goes, so the folder can be removed.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const fs::path& folder) : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY))
+    {
+        int flags = 0;
+        if (m_fd < 0 || ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0) {
+            m_error = std::strerror(errno);
+            return;
+        }
+        flags |= FS_IMMUTABLE_FL;
+        if (::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) != 0)
+            m_error = std::strerror(errno);
+        else
+            m_made = true;
+    }
+    ~ImmutableFolder()
+    {
+        int flags = 0;
+        if (m_made && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    bool Made() const { return m_made; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    int m_fd;
+    bool m_made = false;
+    std::string m_error;
+};
+
+// Records in a folder nothing can be written to: the start-up says so, as on Linux
+// (whether they can be replaced is asked of the folder, not only of the file's
+// mark), and closing the window then tells of no failed save (it blamed a full
+// disk). The records stay as they were.
+TEST_F(WindowsProgramTest, ARecordsFolderThatCannotBeWrittenIsSaidAtTheStart)
+{
+    const char* reader = ::getenv("KBR_WINDOWS_READER");
+    if (!reader || !*reader)
+        GTEST_SKIP() << "no reader given (KBR_WINDOWS_READER; make test gives it)";
+    const fs::path folder = dir / "records";
+    fs::create_directories(folder);
+    const std::string good = GoodFile(250.5);
+    for (const char* name : {"kbr_dorin.ini", "kbr_dorin.bak"})
+        std::ofstream(folder / name, std::ios::binary) << good;
+    const ImmutableFolder readOnly(folder);
+    if (!readOnly.Made())
+        GTEST_SKIP() << "this file system cannot make a folder unwritable for root: " << readOnly.Error();
+    program = Spawn(folder, display, {"/usr/bin/wine", exe.c_str(), nullptr},
+                    {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all",
+                     "KBR_DORIN_ANSWERS_CSV=" + (dir / "answers.csv").string()},
+                    Limits{false, (dir / "wine.log").string()});
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto w = FindWindowTitled(display, kTitle);
+        return w && WhatTheViewShows(*w) == ViewShows::Message;
+    }, 90000)) << "the notice" << Read(dir / "wine.log") << ScreenSavedTo("windows-read-only.png");
+    const pid_t read = Spawn(dir, display, {"/usr/bin/wine", reader, "1", nullptr},
+                             {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"},
+                             Limits{false, (dir / "notice.txt").string()});
+    EXPECT_TRUE(EndedCleanly(Reap(read, 30000)));
+    const std::string notice = Read(dir / "notice.txt");
+    EXPECT_NE(notice.find("Records cannot be saved here: 'kbr_dorin.ini' or its folder is read-only."),
+              std::string::npos) << notice;
+    EXPECT_EQ(notice.find("disk full"), std::string::npos) << notice;
+
+    std::optional<ProgramWindow> view;
+    ASSERT_TRUE(WaitForPage(view, 30000)) << "the page after the notice";
+    const auto w = FindWindowTitled(display, kTitle);
+    ASSERT_TRUE(w);
+    SendCloseRequest(*w);
+    // A notice at the close would stand for seconds: looked for until the window goes.
+    bool toldAtClose = false;
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto now = FindWindowTitled(display, kTitle);
+        toldAtClose = toldAtClose || (now && WhatTheViewShows(*now) == ViewShows::Message);
+        return !now;
+    }, 30000)) << "the window goes";
+    EXPECT_FALSE(toldAtClose) << "a failed save told at the close" << ScreenSavedTo("windows-read-only-close.png");
+    EXPECT_TRUE(EndedCleanly(Reap(program, 30000)));
+    program = 0;
+    EXPECT_EQ(Read(folder / "kbr_dorin.ini"), good);
+    EXPECT_EQ(Read(folder / "kbr_dorin.bak"), good);
 }
 
 // A records message stands in the window for its pause, then the page follows: the
