@@ -14,6 +14,8 @@ packages=(
   nodejs
   # the window and sound libraries of the program
   libwxgtk3.2-dev libgtk-3-dev libasound2-dev
+  # the X server's stamp of the screen's change under a compositing window manager
+  libxdamage-dev
   # the history of answers
   libsqlite3-dev
   # fonts metric-compatible with the faces the program asks for ("Times", "Courier New"):

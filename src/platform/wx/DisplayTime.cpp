@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "platform/posix/SteadyClock.h"
 #include "platform/wx/CompositorClock.h"
@@ -14,6 +15,7 @@
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <X11/Xatom.h>
+#include <X11/extensions/Xdamage.h>
 #include <gdk/gdkx.h>
 // Last: Xlib's header for extensions (XESetWireToEvent), with macros of its own.
 #include <X11/Xlibint.h>
@@ -103,6 +105,15 @@ struct DisplayTime::Impl {
     gint64 frame = -1;              // the frame whose presentation is awaited
     std::int64_t paintedUs = 0;     // when the program had painted it
     std::int64_t drawn = 0;         // when its drawing was done
+    // The screen's own change: where the window manager composes the screen in the
+    // X server, the server stamps each change of the root window's pixels (Damage
+    // extension). The first change over the window after the paint is when the
+    // picture reached the screen, stamped in whole milliseconds, never after it.
+    int damageEvents = -1;          // the extension's first event code; -1: none
+    unsigned long damage = 0;       // watching the root window while a frame is awaited
+    bool damageCreated = false;     // its first report, the whole window at its making, still to come
+    GdkRectangle area{};            // the window on the root window
+    std::optional<std::int64_t> changedUs = std::nullopt;
     guint poll = 0;
     int polls = 0;
 
@@ -124,6 +135,11 @@ struct DisplayTime::Impl {
             frameTimingsAtom = XInternAtom(GDK_WINDOW_XDISPLAY(top), "_NET_WM_FRAME_TIMINGS", False);
             WatchFramesDrawn(GDK_WINDOW_XDISPLAY(top));
             gdk_window_add_filter(top, &Impl::Filter, this);
+            int errors = 0;
+            if (XDamageQueryExtension(GDK_WINDOW_XDISPLAY(top), &damageEvents, &errors))
+                gdk_window_add_filter(nullptr, &Impl::DamageFilter, this);
+            else
+                damageEvents = -1;
         }
 #endif
         presentation = FramePresentation::For(top);
@@ -162,6 +178,53 @@ struct DisplayTime::Impl {
         const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(now / 1000) -
                                                    static_cast<std::uint32_t>(event->xproperty.time));
         self->handler((now / 1000 - age) * 1000, 1000, "x11-property", {});
+        return GDK_FILTER_REMOVE;
+    }
+
+    // Watches the root window from the end of the paint: the request goes out with
+    // the frame's drawing, before the window manager can have drawn it.
+    void WatchScreen()
+    {
+        changedUs.reset();
+        if (damageEvents < 0 || damage)
+            return;
+        Display* display = GDK_WINDOW_XDISPLAY(toplevel);
+        gdk_window_get_origin(toplevel, &area.x, &area.y);
+        area.width = gdk_window_get_width(toplevel);
+        area.height = gdk_window_get_height(toplevel);
+        damage = XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
+        damageCreated = true;
+    }
+    void StopWatchingScreen()
+    {
+        if (damage)
+            XDamageDestroy(GDK_WINDOW_XDISPLAY(toplevel), damage);
+        damage = 0;
+    }
+
+    static GdkFilterReturn DamageFilter(GdkXEvent* raw, GdkEvent*, gpointer data)
+    {
+        auto* self = static_cast<Impl*>(data);
+        const XEvent* event = static_cast<const XEvent*>(raw);
+        if (!self->damage || event->type != self->damageEvents + XDamageNotify)
+            return GDK_FILTER_CONTINUE;
+        const auto* change = reinterpret_cast<const XDamageNotifyEvent*>(event);
+        if (change->damage != self->damage)
+            return GDK_FILTER_CONTINUE;
+        if (self->damageCreated) {
+            self->damageCreated = false;
+            return GDK_FILTER_REMOVE;
+        }
+        const GdkRectangle changed = {change->area.x, change->area.y, change->area.width, change->area.height};
+        if (!gdk_rectangle_intersect(&changed, &self->area, nullptr))
+            return GDK_FILTER_REMOVE;
+        const std::int64_t now = SteadyClock::MonotonicMicros();
+        const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(now / 1000) -
+                                                   static_cast<std::uint32_t>(change->timestamp));
+        const std::int64_t at = (now / 1000 - age) * 1000;
+        // A change within the millisecond the paint ended in may be this frame's.
+        if (at + 999 >= self->paintedUs && (!self->changedUs || at < *self->changedUs))
+            self->changedUs = at;
         return GDK_FILTER_REMOVE;
     }
 #endif
@@ -224,11 +287,23 @@ struct DisplayTime::Impl {
                 shown = self->wmDone;
                 method = "wm-frame-drawn";
             }
+            // The window manager's time of drawing is taken after its copy to the
+            // screen is done, by as much as it is kept from taking it: the screen's
+            // own change, where the server saw one, is no later than the picture.
+            if (presented <= 0 && self->changedUs && (!shown || *self->changedUs < *shown)) {
+                shown = self->changedUs;
+                method = "x11-damage";
+            }
         }
         if (!known && ++self->polls * kPresentationPollMs < kPresentationWaitMs)
             return G_SOURCE_CONTINUE;
         self->poll = 0;
-        self->handler(shown.value_or(self->drawn), 1, shown ? method : "drawn", quality);
+#ifdef GDK_WINDOWING_X11
+        if (self->x11)
+            self->StopWatchingScreen();
+#endif
+        const bool stamped = std::string_view(method) == "x11-damage";
+        self->handler(shown.value_or(self->drawn), stamped ? 1000 : 1, shown ? method : "drawn", quality);
         return G_SOURCE_REMOVE;
     }
 #endif
@@ -242,8 +317,12 @@ DisplayTime::~DisplayTime()
 {
 #ifdef __WXGTK__
 #ifdef GDK_WINDOWING_X11
-    if (m_impl->x11)
+    if (m_impl->x11) {
         gdk_window_remove_filter(m_impl->toplevel, &Impl::Filter, m_impl.get());
+        if (m_impl->damageEvents >= 0)
+            gdk_window_remove_filter(nullptr, &Impl::DamageFilter, m_impl.get());
+        m_impl->StopWatchingScreen();
+    }
 #endif
     if (m_impl->frameClock)
         g_signal_handler_disconnect(m_impl->frameClock, m_impl->afterPaint);
@@ -271,6 +350,10 @@ void DisplayTime::AfterPaint()
         m_impl->presentation->Request();  // the frame this paint is drawn into
     m_impl->frameWanted = true;
     m_impl->paintedUs = SteadyClock::MonotonicMicros();
+#ifdef GDK_WINDOWING_X11
+    if (m_impl->x11)
+        m_impl->WatchScreen();
+#endif
 #else
     m_impl->handler(SteadyClock::MonotonicMicros(), 1, "clock", {});
 #endif

@@ -20,7 +20,8 @@ class wxWindow;
 // gets to look. That notification also reaches the program before any input the
 // server stamps later. A compositing window manager that reports frames (the
 // _NET_WM_FRAME_TIMINGS messages) is gone by instead: when it presented the frame,
-// where it knows, else when it drew it, by its own clock. On Wayland the
+// where it knows, else when it drew it, by its own clock, or when the server saw
+// the screen change over the window, whichever is earlier. On Wayland the
 // compositor says when the frame was presented (presentation-time protocol).
 // Where nothing is said, the clock is read when the toolkit has finished the
 // frame and a round trip to the server has returned.
@@ -28,6 +29,8 @@ class DisplayTime {
 public:
     // method names where the time came from: "x11-property", "wm-presentation",
     // "wm-drawn" (the window manager's time of drawing the frame),
+    // "x11-damage" (the server's stamp of the screen's change over the window,
+    // where it comes before the window manager's time of drawing),
     // "wm-frame-drawn" (the arrival of its word that the frame is out),
     // "wayland-presentation", "drawn" (nothing was said in time) or "clock" (the
     // window was not up).
