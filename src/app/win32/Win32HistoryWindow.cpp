@@ -17,12 +17,14 @@ using std::min;
 #include <cwchar>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/win32/Win32Resources.h"
 #include "history/bids/Bids.h"
 #include "history/chart/ChartModel.h"
 #include "history/window/HistoryPages.h"
+#include "host/HistoryModel.h"
 #include "platform/win32/GdiCanvas.h"
 #include "resources/Version.h"
 #include "text/Format.h"
@@ -279,14 +281,15 @@ struct Rows {
 
 // The window's state while it is open: what it read, and what each list shows.
 struct Window {
-    Window(const WindowRequest& request, const std::string& databasePath) : read(request, databasePath) {}
-    window::HistoryPages read;
-    int mode = 0;
+    Window(const WindowRequest& request, const std::string& databasePath)
+        : model(request, databasePath), read(model.Pages())
+    {
+    }
+    host::HistoryModel model;  // what is read, and what is picked
+    window::HistoryPages& read;
     Chart chart;
     Rows measures, sessions, answers;
-    std::vector<sessions::SessionRow> sessionRows;  // of the mode shown, as listed
-    std::vector<StoredAnswer> answerRows;           // of the session picked, as listed
-    bool listing = false;                           // the lists are being filled
+    bool listing = false;  // the lists are being filled
     SIZE least{};  // the smallest the window may be made, its texts whole
 };
 
@@ -494,7 +497,7 @@ void ShowMeasures(HWND dialog)
 {
     Window& w = *WindowOf(dialog);
     const int period = std::max(0, static_cast<int>(::SendDlgItemMessageW(dialog, kIdHistoryPeriod, CB_GETCURSEL, 0, 0)));
-    const measures::Table table = w.read.Measures(w.mode, period);
+    const measures::Table table = w.read.Measures(w.model.Mode(), period);
     w.measures.cells.clear();
     for (const measures::TableRow& r : table.rows)
         w.measures.cells.push_back({Wide(r.name), Wide(r.value), Wide(r.before)});
@@ -504,54 +507,28 @@ void ShowMeasures(HWND dialog)
     ::SetDlgItemTextW(dialog, kIdHistoryComparison, Wide(measures::Caption(table)).c_str());
 }
 
-// A mark's button: offered when something is picked, and saying whether it
-// includes what is excluded or excludes it.
-void ShowMark(HWND dialog, int id, bool picked, bool excluded, const LangText& include, const LangText& exclude)
-{
-    ::EnableWindow(::GetDlgItem(dialog, id), picked);
-    ::SetDlgItemTextW(dialog, id, Text(RequestOf(dialog), picked && excluded ? include : exclude).c_str());
-}
-
-// The marks' buttons, by the session and the answer's series picked.
+// The marks' buttons, as the session and the answer's series picked offer them.
 void ShowMarks(HWND dialog)
 {
     const Window& w = *WindowOf(dialog);
-    const int session = Picked(dialog, kIdHistorySessions);
-    const bool hasSession = session >= 0 && session < static_cast<int>(w.sessionRows.size()) &&
-                            w.sessionRows[static_cast<std::size_t>(session)].session > 0;
-    ShowMark(dialog, kIdHistoryExcludeSession, hasSession,
-             hasSession && w.sessionRows[static_cast<std::size_t>(session)].excluded, text::kIncludeSession,
-             text::kExcludeSession);
-    const int answer = Picked(dialog, kIdHistoryAnswers);
-    const bool hasSeries = answer >= 0 && answer < static_cast<int>(w.answerRows.size()) &&
-                           w.answerRows[static_cast<std::size_t>(answer)].series > 0;
-    ShowMark(dialog, kIdHistoryExcludeSeries, hasSeries,
-             hasSeries && w.answerRows[static_cast<std::size_t>(answer)].seriesExcluded, text::kIncludeSeries,
-             text::kExcludeSeries);
+    const auto show = [dialog](int id, const host::HistoryModel::Mark& mark) {
+        ::EnableWindow(::GetDlgItem(dialog, id), mark.offered);
+        ::SetDlgItemTextW(dialog, id, Text(RequestOf(dialog), *mark.label).c_str());
+    };
+    show(kIdHistoryExcludeSession, w.model.SessionMark());
+    show(kIdHistoryExcludeSeries, w.model.SeriesMark());
 }
 
 void ShowAnswers(HWND dialog)
 {
     Window& w = *WindowOf(dialog);
-    const int picked = Picked(dialog, kIdHistorySessions);
-    const int answerPicked = Picked(dialog, kIdHistoryAnswers);
-    const std::int64_t pickedSeries = answerPicked >= 0 && answerPicked < static_cast<int>(w.answerRows.size())
-                                          ? w.answerRows[static_cast<std::size_t>(answerPicked)].series
-                                          : 0;
     const bool listing = w.listing;
     w.listing = true;
-    w.answerRows.clear();
-    if (picked >= 0 && picked < static_cast<int>(w.sessionRows.size()))
-        w.answerRows = w.read.Answers(w.sessionRows[static_cast<std::size_t>(picked)]);
     HWND list = ::GetDlgItem(dialog, kIdHistoryAnswers);
     const char language = RequestOf(dialog).language;
-    List(list, w.answers, w.answerRows, [language](const StoredAnswer& a) { return sessions::AnswerCells(a, language); },
+    List(list, w.answers, w.model.Answers(), [language](const StoredAnswer& a) { return sessions::AnswerCells(a, language); },
          {9, 8, 16, 7, 9, 6, 10});
-    // The answer picked before stays picked where it is still listed (the same
-    // session read again: its row holds an answer of the same series).
-    if (answerPicked >= 0 && answerPicked < static_cast<int>(w.answerRows.size()) && pickedSeries > 0 &&
-        w.answerRows[static_cast<std::size_t>(answerPicked)].series == pickedSeries)
-        PickRow(list, answerPicked);
+    PickRow(list, w.model.PickedAnswer());
     w.listing = listing;
     ShowMarks(dialog);
 }
@@ -559,23 +536,13 @@ void ShowAnswers(HWND dialog)
 void ShowSessions(HWND dialog)
 {
     Window& w = *WindowOf(dialog);
-    const int picked = Picked(dialog, kIdHistorySessions);
-    const std::int64_t pickedSession =
-        picked >= 0 && picked < static_cast<int>(w.sessionRows.size()) ? w.sessionRows[static_cast<std::size_t>(picked)].session
-                                                                        : -2;
     w.listing = true;  // the lists are changed here, not by the user
-    w.sessionRows = w.read.Sessions(w.mode);
+    w.model.ListSessions();
     HWND list = ::GetDlgItem(dialog, kIdHistorySessions);
     const char language = RequestOf(dialog).language;
-    List(list, w.sessions, w.sessionRows, [language](const sessions::SessionRow& r) { return sessions::Cells(r, language); },
+    List(list, w.sessions, w.model.Sessions(), [language](const sessions::SessionRow& r) { return sessions::Cells(r, language); },
          {18, 6, 6, 8, 6, 7, 10});
-    int again = -1;
-    for (std::size_t i = 0; i < w.sessionRows.size(); ++i)
-        if (w.sessionRows[i].session == pickedSession)
-            again = static_cast<int>(i);
-    if (again < 0 && !w.sessionRows.empty())
-        again = 0;  // the latest
-    PickRow(list, again);
+    PickRow(list, w.model.PickedSession());
     w.listing = false;
     ShowAnswers(dialog);
 }
@@ -599,7 +566,7 @@ void ShowPage(HWND dialog)
 void ShowMode(HWND dialog, int mode)
 {
     Window& w = *WindowOf(dialog);
-    w.mode = mode;
+    w.model.SetMode(mode);
     w.chart.summary = w.read.ModeOf(mode);
     w.chart.mode = mode;
     w.chart.selected = -1;
@@ -612,29 +579,14 @@ void ShowMode(HWND dialog, int mode)
 void Exclude(HWND dialog, bool session)
 {
     Window& w = *WindowOf(dialog);
-    std::int64_t id = 0;
-    bool excluded = false;
-    if (session) {
-        const int picked = Picked(dialog, kIdHistorySessions);
-        if (picked < 0 || picked >= static_cast<int>(w.sessionRows.size()))
-            return;
-        id = w.sessionRows[static_cast<std::size_t>(picked)].session;
-        excluded = !w.sessionRows[static_cast<std::size_t>(picked)].excluded;
-    } else {
-        const int picked = Picked(dialog, kIdHistoryAnswers);
-        if (picked < 0 || picked >= static_cast<int>(w.answerRows.size()))
-            return;
-        id = w.answerRows[static_cast<std::size_t>(picked)].series;
-        excluded = !w.answerRows[static_cast<std::size_t>(picked)].seriesExcluded;
-    }
-    if (id <= 0)
+    const std::optional<std::string> failed = w.model.ToggleMark(session);
+    if (!failed)
         return;
-    const std::string failed = w.read.Exclude(session, id, excluded);
-    Say(dialog, failed);
-    if (!failed.empty())
+    Say(dialog, *failed);
+    if (!failed->empty())
         return;
     const int selected = w.chart.selected;
-    ShowMode(dialog, w.mode);
+    ShowMode(dialog, w.model.Mode());
     if (selected >= 0)
         Select(::GetDlgItem(dialog, kIdHistoryChart), selected);
 }
@@ -793,10 +745,13 @@ LRESULT ListNotice(HWND dialog, const NMHDR& notice)
     if (notice.code == LVN_ITEMCHANGED && !w.listing) {
         const auto& change = reinterpret_cast<const NMLISTVIEW&>(notice);
         if ((change.uChanged & LVIF_STATE) && ((change.uNewState ^ change.uOldState) & LVIS_SELECTED)) {
-            if (notice.idFrom == kIdHistorySessions)
+            if (notice.idFrom == kIdHistorySessions) {
+                w.model.PickSession(Picked(dialog, kIdHistorySessions));
                 ShowAnswers(dialog);
-            else if (notice.idFrom == kIdHistoryAnswers)
+            } else if (notice.idFrom == kIdHistoryAnswers) {
+                w.model.PickAnswer(Picked(dialog, kIdHistoryAnswers));
                 ShowMarks(dialog);
+            }
         }
         return 0;
     }
@@ -812,7 +767,7 @@ void Open(HWND dialog, Window& w)
     ::SetWindowTextW(dialog, Text(request, text::kTitle).c_str());
     for (int m = 0; m < kSummaryModes; ++m) {
         ::SetDlgItemTextW(dialog, kModeIds[m], Text(request, text::kModeButton[m]).c_str());
-        ::CheckDlgButton(dialog, kModeIds[m], m == w.mode ? BST_CHECKED : BST_UNCHECKED);
+        ::CheckDlgButton(dialog, kModeIds[m], m == w.model.Mode() ? BST_CHECKED : BST_UNCHECKED);
         ::EnableWindow(::GetDlgItem(dialog, kModeIds[m]), readable);  // nothing to switch
     }
     HWND tabs = ::GetDlgItem(dialog, kIdHistoryPages);
@@ -861,7 +816,7 @@ void PlaceFirst(HWND dialog, Window& w)
         const Fonts fonts(dc, w.chart.font, scale);
         Gdiplus::Graphics g(dc);
         const chart::Picture p =
-            chart::Compose(w.chart.summary, w.mode, w.chart.request, w.chart.folder, 400, 400, fonts.MeasureWith(g));
+            chart::Compose(w.chart.summary, w.model.Mode(), w.chart.request, w.chart.folder, 400, 400, fonts.MeasureWith(g));
         least = {static_cast<LONG>(std::ceil(p.minimum.w * scale)), static_cast<LONG>(std::ceil(p.minimum.h * scale))};
         ::ReleaseDC(chart, dc);
     }
@@ -927,11 +882,11 @@ INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         Window& w = *reinterpret_cast<Window*>(lParam);
         Open(dialog, w);
-        ShowMode(dialog, w.mode);
+        ShowMode(dialog, w.model.Mode());
         PlaceFirst(dialog, w);
         // The keyboard starts on the mode shown.
         if (w.read.Readable()) {
-            ::SetFocus(::GetDlgItem(dialog, kModeIds[w.mode]));
+            ::SetFocus(::GetDlgItem(dialog, kModeIds[w.model.Mode()]));
             return FALSE;
         }
         return TRUE;
@@ -1011,7 +966,6 @@ void ShowHistoryWindow(HWND owner, const WindowRequest& request, const std::stri
     {
         Window w(request, databasePath);
         w.read.Read();
-        w.mode = window::FirstMode(request);
         w.chart.request = request;
         w.chart.folder = w.read.Folder();
         ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIdHistoryDialog), owner, &WindowProcedure,

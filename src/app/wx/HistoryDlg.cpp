@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -375,18 +376,19 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     : wxDialog(parent, wxID_ANY, Text(request, text::kTitle), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_request(request),
-      m_read(request, databasePath)
+      m_model(request, databasePath)
 {
-    m_read.Read();
-    const bool readable = m_read.Readable();
-    m_mode = window::FirstMode(request);
+    window::HistoryPages& read = m_model.Pages();
+    read.Read();
+    const bool readable = read.Readable();
+    const int firstMode = m_model.Mode();
     // The modes first: they come first in the order of the Tab key, and have it when
     // the window opens.
     auto* modes = new wxBoxSizer(wxHORIZONTAL);
     for (int m = 0; m < kSummaryModes; ++m) {
         auto* button = new wxRadioButton(this, ModeButtonId(m), Text(request, text::kModeButton[m]), wxDefaultPosition,
                                          wxDefaultSize, m == 0 ? wxRB_GROUP : 0);
-        button->SetValue(m == m_mode);
+        button->SetValue(m == firstMode);
         button->Enable(readable);  // a history that cannot be read has no modes to switch
         button->Bind(wxEVT_RADIOBUTTON, [this, m](wxCommandEvent&) { ShowMode(m); });
         modes->Add(button, 0, wxRIGHT, 16);
@@ -394,8 +396,8 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
 
     m_pages = new wxNotebook(this, kIdPages);
     m_chart = new HistoryChart(m_pages, request);
-    m_chart->SetFolder(wxString::FromUTF8(m_read.Folder()));
-    m_chart->ShowMode(m_read.ModeOf(m_mode), m_mode);
+    m_chart->SetFolder(wxString::FromUTF8(read.Folder()));
+    m_chart->ShowMode(read.ModeOf(firstMode), firstMode);
     m_pages->AddPage(m_chart, Text(request, text::kChartsPage));
 
     // The measures of a period, against the period before it.
@@ -436,23 +438,19 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     auto* sessionsPage = new wxPanel(m_pages);
     m_sessions = new RowsList(sessionsPage, kIdSessions, request, text::kSessionsPage, sessions::text::kSessionColumns, 7);
     m_answers = new RowsList(sessionsPage, kIdAnswers, request, text::kSessionAnswers, sessions::text::kAnswerColumns, 7);
-    m_sessions->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) {
-        if (!m_listing)
-            ShowAnswers();
-    });
-    m_sessions->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) {
-        if (!m_listing)
-            ShowAnswers();
-    });
+    auto sessionPicked = [this](wxListEvent&) {
+        if (m_listing)
+            return;
+        m_model.PickSession(static_cast<int>(static_cast<RowsList*>(m_sessions)->Picked()));
+        ShowAnswers();
+    };
+    m_sessions->Bind(wxEVT_LIST_ITEM_SELECTED, sessionPicked);
+    m_sessions->Bind(wxEVT_LIST_ITEM_DESELECTED, sessionPicked);
     auto seriesPicked = [this](wxListEvent&) {
         if (m_listing)
             return;
-        const long at = static_cast<RowsList*>(m_answers)->Picked();
-        const bool series = at >= 0 && m_answerRows[static_cast<std::size_t>(at)].series > 0;
-        m_excludeSeries->Enable(series);
-        m_excludeSeries->SetLabel(Text(m_request, series && m_answerRows[static_cast<std::size_t>(at)].seriesExcluded
-                                                      ? text::kIncludeSeries
-                                                      : text::kExcludeSeries));
+        m_model.PickAnswer(static_cast<int>(static_cast<RowsList*>(m_answers)->Picked()));
+        ShowMarks();
     };
     m_answers->Bind(wxEVT_LIST_ITEM_SELECTED, seriesPicked);
     m_answers->Bind(wxEVT_LIST_ITEM_DESELECTED, seriesPicked);
@@ -535,7 +533,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     Move(placed.GetPosition());
     // The keyboard starts on the mode shown (the notebook would give it to its page).
     if (readable)
-        FindWindow(ModeButtonId(m_mode))->SetFocus();
+        FindWindow(ModeButtonId(firstMode))->SetFocus();
 }
 
 void CHistoryDlg::Say(const wxString& text)
@@ -545,14 +543,14 @@ void CHistoryDlg::Say(const wxString& text)
 
 void CHistoryDlg::ShowMode(int mode)
 {
-    m_mode = mode;
-    m_chart->ShowMode(m_read.ModeOf(mode), mode);
+    m_model.SetMode(mode);
+    m_chart->ShowMode(m_model.Pages().ModeOf(mode), mode);
     ShowPage();
 }
 
 void CHistoryDlg::ShowPage()
 {
-    if (!m_read.Readable())
+    if (!m_model.Pages().Readable())
         return;
     if (m_pages->GetSelection() == kMeasuresPage)
         ShowMeasures();
@@ -572,14 +570,14 @@ void CHistoryDlg::ShowMeasuresOf(int period)
 void CHistoryDlg::Reload()
 {
     const int selected = m_chart->Selected();
-    ShowMode(m_mode);
+    ShowMode(m_model.Mode());
     if (selected >= 0)
         m_chart->Select(selected);
 }
 
 void CHistoryDlg::ShowMeasures()
 {
-    const measures::Table table = m_read.Measures(m_mode, m_period->GetSelection());
+    const measures::Table table = m_model.Pages().Measures(m_model.Mode(), m_period->GetSelection());
     auto rows = std::make_shared<std::vector<measures::TableRow>>(table.rows);
     static_cast<RowsList*>(m_measures)->Show(static_cast<long>(rows->size()), [rows](long row, long column) {
         const measures::TableRow& r = (*rows)[static_cast<std::size_t>(row)];
@@ -602,27 +600,19 @@ void CHistoryDlg::ShowMeasures()
 
 void CHistoryDlg::ShowSessions()
 {
-    const long picked = static_cast<RowsList*>(m_sessions)->Picked();
-    const std::int64_t pickedSession =
-        picked >= 0 && picked < static_cast<long>(m_sessionRows.size()) ? m_sessionRows[static_cast<std::size_t>(picked)].session
-                                                                          : -2;
+    auto* list = static_cast<RowsList*>(m_sessions);
+    const long shown = list->Picked();
     // The lists are changed here, not by the user: their events wait until done.
     m_listing = true;
-    m_sessionRows = m_read.Sessions(m_mode);
-    auto* list = static_cast<RowsList*>(m_sessions);
-    list->Show(static_cast<long>(m_sessionRows.size()), [this](long row, long column) {
-        return sessions::Cells(m_sessionRows[static_cast<std::size_t>(row)], m_request.language)[static_cast<std::size_t>(column)];
+    m_model.ListSessions();
+    const auto& rows = m_model.Sessions();
+    list->Show(static_cast<long>(rows.size()), [this](long row, long column) {
+        return sessions::Cells(m_model.Sessions()[static_cast<std::size_t>(row)], m_request.language)[static_cast<std::size_t>(column)];
     });
     list->FitColumns({18, 6, 6, 8, 6, 7, 10});
-    long again = -1;
-    for (std::size_t i = 0; i < m_sessionRows.size(); ++i)
-        if (m_sessionRows[i].session == pickedSession)
-            again = static_cast<long>(i);
-    if (picked >= 0)
-        list->SetItemState(picked, 0, wxLIST_STATE_SELECTED);
-    if (again < 0 && !m_sessionRows.empty())
-        again = 0;  // the latest
-    if (again >= 0) {
+    if (shown >= 0)
+        list->SetItemState(shown, 0, wxLIST_STATE_SELECTED);
+    if (const long again = m_model.PickedSession(); again >= 0) {
         list->SetItemState(again, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         list->EnsureVisible(again);
@@ -633,81 +623,52 @@ void CHistoryDlg::ShowSessions()
 
 void CHistoryDlg::ShowAnswers()
 {
-    const long picked = static_cast<RowsList*>(m_sessions)->Picked();
-    const long answerPicked = static_cast<RowsList*>(m_answers)->Picked();
-    const std::int64_t pickedSeries = answerPicked >= 0 && answerPicked < static_cast<long>(m_answerRows.size())
-                                          ? m_answerRows[static_cast<std::size_t>(answerPicked)].series
-                                          : 0;
-    m_answerRows.clear();
+    auto* list = static_cast<RowsList*>(m_answers);
+    const long shown = list->Picked();
     const bool listing = m_listing;
     m_listing = true;
-    if (picked >= 0 && picked < static_cast<long>(m_sessionRows.size())) {
-        const sessions::SessionRow& row = m_sessionRows[static_cast<std::size_t>(picked)];
-        m_answerRows = m_read.Answers(row);
-        m_excludeSession->Enable(row.session > 0);
-        m_excludeSession->SetLabel(Text(m_request, row.excluded ? text::kIncludeSession : text::kExcludeSession));
-    } else {
-        m_excludeSession->Enable(false);
-    }
-    auto* list = static_cast<RowsList*>(m_answers);
-    if (answerPicked >= 0)
-        list->SetItemState(answerPicked, 0, wxLIST_STATE_SELECTED);
-    list->Show(static_cast<long>(m_answerRows.size()), [this](long row, long column) {
-        return sessions::AnswerCells(m_answerRows[static_cast<std::size_t>(row)], m_request.language)[static_cast<std::size_t>(column)];
+    if (shown >= 0)
+        list->SetItemState(shown, 0, wxLIST_STATE_SELECTED);
+    list->Show(static_cast<long>(m_model.Answers().size()), [this](long row, long column) {
+        return sessions::AnswerCells(m_model.Answers()[static_cast<std::size_t>(row)], m_request.language)[static_cast<std::size_t>(column)];
     });
     list->FitColumns({9, 8, 16, 7, 9, 6, 10});
-    // The answer picked before stays picked where it is still listed (the same
-    // session read again: its row holds an answer of the same series).
-    if (answerPicked >= 0 && answerPicked < static_cast<long>(m_answerRows.size()) && pickedSeries > 0 &&
-        m_answerRows[static_cast<std::size_t>(answerPicked)].series == pickedSeries)
-        list->SetItemState(answerPicked, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+    if (const long again = m_model.PickedAnswer(); again >= 0)
+        list->SetItemState(again, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     m_listing = listing;
-    const long now = list->Picked();
-    const bool series = now >= 0 && m_answerRows[static_cast<std::size_t>(now)].series > 0;
-    m_excludeSeries->Enable(series);
-    m_excludeSeries->SetLabel(Text(m_request, series && m_answerRows[static_cast<std::size_t>(now)].seriesExcluded
-                                                  ? text::kIncludeSeries
-                                                  : text::kExcludeSeries));
+    ShowMarks();
+}
+
+void CHistoryDlg::ShowMarks()
+{
+    const host::HistoryModel::Mark session = m_model.SessionMark(), series = m_model.SeriesMark();
+    m_excludeSession->Enable(session.offered);
+    m_excludeSession->SetLabel(Text(m_request, *session.label));
+    m_excludeSeries->Enable(series.offered);
+    m_excludeSeries->SetLabel(Text(m_request, *series.label));
 }
 
 void CHistoryDlg::OnExclude(bool session)
 {
-    std::int64_t id = 0;
-    bool excluded = false;
-    if (session) {
-        const long picked = static_cast<RowsList*>(m_sessions)->Picked();
-        if (picked < 0)
-            return;
-        const sessions::SessionRow& row = m_sessionRows[static_cast<std::size_t>(picked)];
-        id = row.session;
-        excluded = !row.excluded;
-    } else {
-        const long picked = static_cast<RowsList*>(m_answers)->Picked();
-        if (picked < 0)
-            return;
-        const StoredAnswer& row = m_answerRows[static_cast<std::size_t>(picked)];
-        id = row.series;
-        excluded = !row.seriesExcluded;
-    }
-    if (id <= 0)
+    const std::optional<std::string> failed = m_model.ToggleMark(session);
+    if (!failed)
         return;
-    const std::string failed = m_read.Exclude(session, id, excluded);
-    Say(wxString::FromUTF8(failed));
-    if (failed.empty())
+    Say(wxString::FromUTF8(*failed));
+    if (failed->empty())
         Reload();
 }
 
 bool CHistoryDlg::ExportTo(const std::string& path)
 {
-    const auto said = m_read.ExportCsvTo(path);
+    const auto said = m_model.Pages().ExportCsvTo(path);
     Say(wxString::FromUTF8(said.sentence));
     return said.done;
 }
 
 bool CHistoryDlg::ExportBidsTo(const std::string& folder)
 {
-    const auto said = m_read.ExportBidsTo(folder, KBR_VERSION);
+    const auto said = m_model.Pages().ExportBidsTo(folder, KBR_VERSION);
     Say(wxString::FromUTF8(said.sentence));
     return said.done;
 }
@@ -715,7 +676,7 @@ bool CHistoryDlg::ExportBidsTo(const std::string& folder)
 void CHistoryDlg::OnExportBids(wxCommandEvent&)
 {
     // The participant's label is asked once and kept with the history.
-    if (m_read.AsksParticipant()) {
+    if (m_model.Pages().AsksParticipant()) {
         wxString label = "01";
         for (;;) {
             wxTextEntryDialog ask(this, Text(m_request, text::kParticipantAsk), Text(m_request, text::kParticipantTitle),
@@ -726,7 +687,7 @@ void CHistoryDlg::OnExportBids(wxCommandEvent&)
             if (bids::IsLabel(label.utf8_string()))
                 break;
         }
-        m_read.KeepParticipant(label.utf8_string());
+        m_model.Pages().KeepParticipant(label.utf8_string());
     }
     wxDirDialog ask(this, Text(m_request, text::kBidsFolder), wxString(), wxDD_DEFAULT_STYLE);
     if (ask.ShowModal() != wxID_OK)

@@ -15,6 +15,7 @@
 #include "history/chart/ChartModel.h"
 #include "history/sessions/SessionTable.h"
 #include "history/window/HistoryPages.h"
+#include "host/HistoryModel.h"
 
 class wxButton;
 class wxChoice;
@@ -96,8 +97,8 @@ public:
     CHistoryDlg(wxWindow* parent, const WindowRequest& request, const std::string& databasePath);
 
     HistoryChart& Chart() { return *m_chart; }
-    bool Readable() const { return m_read.Readable(); }
-    double ReadMillis() const { return m_read.ReadMillis(); }
+    bool Readable() const { return m_model.Pages().Readable(); }
+    double ReadMillis() const { return m_model.Pages().ReadMillis(); }
     // Writes the CSV to path and says how it went in the window; false on failure.
     bool ExportTo(const std::string& path);
     // The Measures page, of the period given (a measures::Period).
@@ -116,13 +117,13 @@ private:
     void ShowMeasures();
     void ShowSessions();
     void ShowAnswers();
+    void ShowMarks();
     void OnExclude(bool session);
     // Says text in the status line below.
     void Say(const wxString& text);
 
     WindowRequest m_request;
-    window::HistoryPages m_read;  // what it shows, read from the history
-    int m_mode = 0;
+    host::HistoryModel m_model;  // what it shows, read from the history, and what is picked
     HistoryChart* m_chart = nullptr;
     wxNotebook* m_pages = nullptr;
     wxChoice* m_period = nullptr;
@@ -133,9 +134,7 @@ private:
     wxButton* m_excludeSession = nullptr;
     wxButton* m_excludeSeries = nullptr;
     wxStaticText* m_status = nullptr;
-    std::vector<sessions::SessionRow> m_sessionRows;  // of the mode shown, as listed
-    std::vector<StoredAnswer> m_answerRows;           // of the session picked, as listed
-    bool m_listing = false;                           // the lists are being filled
+    bool m_listing = false;  // the lists are being filled
 };
 
 }  // namespace history
