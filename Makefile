@@ -4,10 +4,11 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 WIN_BUILD  ?= build-win
 JOBS       ?= $(shell nproc)
+WERROR     ?= OFF
 export ASAN_OPTIONS  = halt_on_error=1:detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build build-asan build-fuzz windows test fuzz package bench bench-peers run clean
+.PHONY: all deps build build-asan build-fuzz windows check test fuzz package bench bench-peers run clean
 
 all: build
 
@@ -15,23 +16,31 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBR_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The core with its tests, and the program itself, under AddressSanitizer and UBSan.
 build-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKBR_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKBR_SANITIZE=ON -DKBR_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target core_tests kbr_dorin
 
 build-fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-	      -DKBR_SANITIZE=ON -DKBR_FUZZ=ON -DKBR_BUILD_APP=OFF
+	      -DKBR_SANITIZE=ON -DKBR_FUZZ=ON -DKBR_BUILD_APP=OFF -DKBR_WERROR=$(WERROR)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # Windows: cross-compiled with mingw-w64 (static, one file) and run under Wine.
 windows: deps
-	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DKBR_WERROR=$(WERROR)
 	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The quick loop while working on the code: the core's tests and the layer check, in
+# the Linux tree (about a minute once it is built; make test runs everything).
+check: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBR_WERROR=$(WERROR)
+	cmake --build $(BUILD) -j $(JOBS) --target core_tests
+	python3 scripts/check-layers.py src
+	cd $(BUILD) && ./tests/core_tests --gtest_brief=1
 
 # Runs the records start-up fuzzer for a short fixed time on the checked-in corpus.
 fuzz: build-fuzz

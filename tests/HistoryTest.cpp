@@ -32,6 +32,17 @@ using namespace history;
 
 namespace {
 
+// Takes an ordinary user's rights where the test runs as root (a folder's mode binds
+// no one else); false when they could not be taken. Nothing to take on Windows.
+bool BecomeNobody()
+{
+#ifndef _WIN32
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return false;
+#endif
+    return true;
+}
+
 std::vector<StoredAnswer> StoredAnswers(const std::string& path = kDatabaseName)
 {
     Problem problem;
@@ -379,10 +390,8 @@ TEST(History, AHistoryThatCannotBeKeptIsToldOnceAndTheGameGoesOn)
         const bool lockedAtStart = std::string(c.name) == "locked at start";
         EXPECT_EXIT(
             {
-#ifndef _WIN32
-                if (c.asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                if (c.asNobody && !BecomeNobody())
                     std::_Exit(9);
-#endif
                 std::optional<Connection> lock;
                 if (lockedAtStart)
                     lock.emplace("BEGIN EXCLUSIVE; INSERT INTO answer (utc_ms, utc_offset_min, mode, verdict, "
@@ -1046,7 +1055,7 @@ TEST(History, ExportsNeedNoWriteAccessAndWriteNothing)
         // Root may write anything, so the exports take an ordinary user's rights.
         EXPECT_EXIT(
             {
-                if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                if (!BecomeNobody())
                     std::_Exit(9);
                 std::string error;
                 const int answers = ExportCsv(kDatabaseName, "out/answers.csv", &error);

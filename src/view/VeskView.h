@@ -23,9 +23,9 @@
 #include "document/VeskDoc.h"
 #include "history/HistoryLog.h"
 #include "platform/Canvas.h"
-#include "platform/Platform.h"
 #include "platform/RuntimeRandom.h"
 #include "pvt/Procedure.h"
+#include "view/Platform.h"
 #include "view/records/RecordsFile.h"
 
 // Virtual-key codes the view acts on.

@@ -11,10 +11,10 @@
 #include "validation/ValidationLogic.h"
 #include "history/HistoryWindow.h"
 #include "platform/Clock.h"
-#include "platform/DialogHost.h"
 #include "platform/Sound.h"
 #include "platform/VolumeNumber.h"
 #include "platform/WindowHost.h"
+#include "view/DialogHost.h"
 #include "support/RecordingCanvas.h"
 
 struct BeepCall {

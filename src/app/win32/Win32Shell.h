@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "platform/DialogHost.h"
 #include "platform/Sound.h"
 #include "platform/VolumeNumber.h"
 #include "platform/posix/SteadyClock.h"
+#include "view/DialogHost.h"
 #include "app/win32/Win32ViewWindow.h"
 
 // A short tone through the system.

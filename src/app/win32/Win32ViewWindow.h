@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Platform.h"
 #include "platform/PressMoment.h"
 #include "platform/ReplayCanvas.h"
 #include "platform/ScreenText.h"
@@ -17,6 +16,7 @@
 #include "platform/win32/Accessible.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/RawInputStamps.h"
+#include "view/Platform.h"
 #include "view/VeskView.h"
 
 class Win32ViewWindow : public WindowHost, public Clock {

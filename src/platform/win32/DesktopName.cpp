@@ -10,7 +10,7 @@ DesktopName DescribeDesktop()
     // server's or the Wayland compositor's, beneath.
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     using Version = const char*(__cdecl*)();
-    const auto wine = ntdll ? reinterpret_cast<Version>(::GetProcAddress(ntdll, "wine_get_version")) : nullptr;
+    const auto wine = ntdll ? reinterpret_cast<Version>(reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "wine_get_version"))) : nullptr;
     desktop.system = wine ? std::string("Wine ") + wine() : "Windows";
     BOOL composing = FALSE;
     if (SUCCEEDED(::DwmIsCompositionEnabled(&composing)) && composing)

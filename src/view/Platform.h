@@ -1,11 +1,12 @@
-// The services of the window system and the machine that the view relies on.
+// The services of the window system and the machine that the view relies on, and
+// the history it keeps the answers in.
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/DialogHost.h"
 #include "platform/Sound.h"
 #include "platform/VolumeNumber.h"
 #include "platform/WindowHost.h"
+#include "view/DialogHost.h"
 
 namespace history {
 class Log;
