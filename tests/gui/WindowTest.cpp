@@ -122,9 +122,9 @@ TEST_F(GuiTest, AnExpiryWaitingBehindAPaintIsDroppedWhenThePaintSetsTheTimerAgai
     window.SetTimer(1, 1);
     window.Invalidate(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the expiry and the paint both wait
-    WaitFor([&] { return false; }, 200);
+    ASSERT_TRUE(WaitFor([&] { return !restarting.atEnd; })) << "the paint ran";
+    Pump();  // and whatever waited behind it
     window.SetPaintProbe(&probe);
-    EXPECT_FALSE(restarting.atEnd) << "the paint ran";
     EXPECT_TRUE(Doc().m_bPauseRunning) << "the wait was ended by the expiry of the timer it replaced";
 }
 
