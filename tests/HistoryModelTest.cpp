@@ -4,38 +4,21 @@
 
 #include "history/sqlite/SqliteHistory.h"
 #include "host/HistoryModel.h"
+#include "support/KeptRuns.h"
 
 using namespace history;
 
 namespace {
 
-// Keeps one run of the program: a series of mode A (ten reactions of ms, ms+10, ...)
-// and then a false start, which belongs to no series.
+// One run of the program: a series of mode A (ten reactions of ms, ms+10, ...), then
+// a false start, which belongs to no series.
 void KeepRun(std::int64_t utc, int ms)
 {
-    Problem problem;
-    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
-    ASSERT_TRUE(log);
-    log->BeginSession({0, "X11", ""});
-    Series series;
-    series.mode = 'a';
-    for (int i = 0; i <= 10; ++i) {
-        Answer a;
-        a.utcMillis = utc + i * 3000;
-        a.mode = 'a';
-        a.colour = i < 10 ? "black" : "";
-        a.verdict = i < 10 ? Verdict::Reaction : Verdict::FalseStart;
-        a.rawMs = i < 10 ? ms + 10 * i : -1;
-        a.rawUs = a.rawMs < 0 ? -1 : a.rawMs * 1000LL;
-        a.shownMs = a.rawMs;
-        if (i < 10) {
-            series.times.push_back(a.shownMs);
-            series.utcMillis = a.utcMillis;
-        }
-        if (i == 9)
-            Summarize(series);
-        ASSERT_EQ(log->Add(a, i == 9 ? &series : nullptr), Problem::None);
-    }
+    std::vector<kept::Given> answers;
+    for (int i = 0; i < 10; ++i)
+        answers.push_back(kept::A(ms + 10 * i));
+    answers.push_back(kept::kFalseStart);
+    kept::KeepRun(utc, answers, true);
 }
 
 const char* Label(const host::HistoryModel::Mark& mark)
@@ -47,9 +30,8 @@ const char* Label(const host::HistoryModel::Mark& mark)
 
 TEST(HistoryModel, WhatIsPickedStaysPickedWhenTheHistoryIsReadAgain)
 {
-    constexpr std::int64_t kDay = 24LL * 3600 * 1000;
-    KeepRun(1'796'911'402'123 - kDay, 300);
-    KeepRun(1'796'911'402'123, 250);
+    KeepRun(kept::kNow - kept::kDay, 300);
+    KeepRun(kept::kNow, 250);
     host::HistoryModel model(WindowRequest{}, kDatabaseName);
     ASSERT_TRUE(model.Pages().Read());
     EXPECT_FALSE(model.ToggleMark(true)) << "nothing listed, nothing to mark";

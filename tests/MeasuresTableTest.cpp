@@ -9,59 +9,13 @@
 #include "history/measures/MeasuresTable.h"
 #include "history/sessions/SessionTable.h"
 #include "history/sqlite/SqliteHistory.h"
+#include "support/KeptRuns.h"
 
 using namespace history;
 using namespace history::measures;
+using namespace kept;
 
 namespace {
-
-constexpr std::int64_t kNow = 1'796'911'402'123;  // 2026-12-10T14:03:22.123Z
-constexpr std::int64_t kDay = 24LL * 3600 * 1000;
-
-struct Given {
-    char mode;
-    const char* colour;
-    Verdict verdict;
-    int ms;  // -1: none measured
-};
-
-// Keeps the answers as one run of the program, the first of them at utc.
-void KeepRun(std::int64_t utc, const std::vector<Given>& answers, bool seriesAtTheEnd = false)
-{
-    Problem problem;
-    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
-    ASSERT_TRUE(log);
-    log->BeginSession({0, "X11", ""});
-    Series series;
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        const Given& g = answers[i];
-        Answer a;
-        a.utcMillis = utc + static_cast<std::int64_t>(i) * 3000;
-        a.utcOffsetMinutes = 120;
-        a.mode = g.mode;
-        a.colour = g.colour;
-        a.verdict = g.verdict;
-        a.rawMs = g.ms;
-        a.rawUs = g.ms < 0 ? -1 : g.ms * 1000LL;
-        a.shownMs = g.verdict == Verdict::Reaction ? g.ms - 6 : -1;
-        if (g.verdict == Verdict::Reaction && seriesAtTheEnd) {
-            series.mode = g.mode;
-            series.times.push_back(a.shownMs);
-            series.utcMillis = a.utcMillis;
-            Summarize(series);
-        }
-        const bool ends = seriesAtTheEnd && series.times.size() == 10;
-        ASSERT_EQ(log->Add(a, ends ? &series : nullptr), Problem::None);
-        if (ends)
-            series = {};
-    }
-}
-
-Given A(int ms)
-{
-    return {'a', "black", Verdict::Reaction, ms};
-}
-const Given kFalseStart = {'a', "", Verdict::FalseStart, -1};
 
 // A CSV file's rows as fields (none has a comma of its own), and a field by its
 // column's name.
@@ -212,43 +166,6 @@ TEST(MeasuresTable, EachModeListsItsOwnMeasures)
     EXPECT_EQ(ValueOf(table, "Hit rate"), "66.7 %");
     EXPECT_EQ(ValueOf(table, "Median of hits"), "320.0 ms");
     EXPECT_EQ(ValueOf(table, "Errors, all kinds"), "2 of 5 (40.0 %)") << "an omission and a commission";
-}
-
-// The session table: a row per run and mode, latest first; a series excluded on its
-// own leaves the session's median and errors, an excluded session is marked.
-TEST(SessionTable, EachRunAndModeIsARowWithItsMark)
-{
-    std::vector<Given> first;
-    for (int i = 0; i < 20; ++i)
-        first.push_back(A(200 + 10 * i));  // series 1: 200..290, series 2: 300..390
-    first.push_back(kFalseStart);          // of no series yet
-    KeepRun(kNow - kDay, first, true);
-    KeepRun(kNow, {{'b', "red", Verdict::Reaction, 300}, {'b', "green", Verdict::Mistake, 250}});
-    Problem problem;
-    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
-    ASSERT_TRUE(log);
-    ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Series, 2, true), Problem::None);
-    ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Session, 2, true), Problem::None);
-
-    std::vector<sessions::SessionRow> rows;
-    ASSERT_TRUE(sessions::ReadSessions(*log, &rows));
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(sessions::Cells(rows[0], 'E'),
-              (std::vector<std::string>{"2026-12-10 16:03", "B", "0", "300.0", "1", "2", "session"}));
-    EXPECT_EQ(sessions::Cells(rows[1], 'E'),
-              (std::vector<std::string>{"2026-12-09 16:03", "A", "2", "245.0", "1", "21", "1 series"}))
-        << "the median of the first series alone";
-    EXPECT_EQ(sessions::Cells(rows[1], 'T')[6], "1 seriju");
-
-    std::vector<StoredAnswer> answers;
-    AnswerQuery second;
-    second.session = 2;
-    ASSERT_TRUE(log->ReadAnswers(second, [&](const StoredAnswer& a) { return answers.push_back(a), true; }));
-    ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(sessions::AnswerCells(answers[0], 'L'),
-              (std::vector<std::string>{"16:03:22", "raudonas", "reakcija", "294", "300.000", "—", "sesija"}));
-    EXPECT_EQ(sessions::AnswerCells(answers[1], 'E'),
-              (std::vector<std::string>{"16:03:25", "green", "mistake", "—", "250.000", "—", "session"}));
 }
 
 // The measures of each session and series as CSV: the session's row without its

@@ -1,0 +1,42 @@
+#include "support/KeptRuns.h"
+
+#include <gtest/gtest.h>
+
+#include "history/sqlite/SqliteHistory.h"
+
+namespace kept {
+
+using namespace history;
+
+void KeepRun(std::int64_t utc, const std::vector<Given>& answers, bool seriesAtTheEnd)
+{
+    Problem problem;
+    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    log->BeginSession({0, "X11", ""});
+    Series series;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const Given& g = answers[i];
+        Answer a;
+        a.utcMillis = utc + static_cast<std::int64_t>(i) * 3000;
+        a.utcOffsetMinutes = 120;
+        a.mode = g.mode;
+        a.colour = g.colour;
+        a.verdict = g.verdict;
+        a.rawMs = g.ms;
+        a.rawUs = g.ms < 0 ? -1 : g.ms * 1000LL;
+        a.shownMs = g.verdict == Verdict::Reaction ? g.ms - 6 : -1;
+        if (g.verdict == Verdict::Reaction && seriesAtTheEnd) {
+            series.mode = g.mode;
+            series.times.push_back(a.shownMs);
+            series.utcMillis = a.utcMillis;
+            Summarize(series);
+        }
+        const bool ends = seriesAtTheEnd && series.times.size() == 10;
+        ASSERT_EQ(log->Add(a, ends ? &series : nullptr), Problem::None);
+        if (ends)
+            series = {};
+    }
+}
+
+}  // namespace kept

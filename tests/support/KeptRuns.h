@@ -1,0 +1,32 @@
+// Runs of the program kept in the history of the test's folder, for the tests of
+// what is read back from it (the measures, the session table, the History window).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "history/HistoryLog.h"
+
+namespace kept {
+
+constexpr std::int64_t kNow = 1'796'911'402'123;  // 2026-12-10T14:03:22.123Z
+constexpr std::int64_t kDay = 24LL * 3600 * 1000;
+
+struct Given {
+    char mode;
+    const char* colour;
+    history::Verdict verdict;
+    int ms;  // -1: none measured
+};
+
+// Keeps the answers as one run of the program, the first of them at utc, 3 s apart;
+// with seriesAtTheEnd every tenth reaction ends a series of the ten.
+void KeepRun(std::int64_t utc, const std::vector<Given>& answers, bool seriesAtTheEnd = false);
+
+inline Given A(int ms)
+{
+    return {'a', "black", history::Verdict::Reaction, ms};
+}
+inline const Given kFalseStart = {'a', "", history::Verdict::FalseStart, -1};
+
+}  // namespace kept
