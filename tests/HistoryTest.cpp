@@ -856,6 +856,68 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
     check();
 }
 
+// A history of every earlier version, made by that version's own steps and holding
+// what that version wrote (a series of ten answers of mode A and a false start after
+// it), is brought up to date when it is opened: each answer kept with its times,
+// linked to the series it was played in, counted, and the next answer kept too.
+TEST(History, AHistoryOfEveryEarlierVersionIsBroughtUpToDate)
+{
+    constexpr std::int64_t t0 = 1'796'911'402'123;
+    for (int version = 1; version < kSchemaVersion; ++version) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        RemoveAll(kDatabaseName);
+        std::string sql;
+        for (int step = 1; step <= version; ++step)
+            sql += SchemaStep(step);
+        sql += "PRAGMA user_version=" + std::to_string(version) + ";";
+        for (int i = 0; i <= 10; ++i) {
+            const std::string ms = i < 10 ? std::to_string(250 + 10 * i) : "NULL";
+            sql += "INSERT INTO answer (utc_ms, utc_offset_min, mode, colour, verdict, shown_ms, raw_ms, wait_ms, "
+                   "language, display_time, stamp_source) VALUES (" + std::to_string(t0 + i * 3000) + ", 120, 'A', '" +
+                   (i < 10 ? "black', 'reaction', " : "', 'false start', ") + ms + ", " + ms +
+                   ", 2500, 'E', 'x11-property', 'event');";
+        }
+        sql += "INSERT INTO series (utc_ms, utc_offset_min, mode, times, average, median, sd, best, session_record, "
+               "total_record) VALUES (" + std::to_string(t0 + 9 * 3000) +
+               ", 120, 'A', '250 260 270 280 290 300 310 320 330 340', 295, 295, 30.28, 1, 1, 1);";
+        if (version >= 4)
+            sql += "INSERT INTO session (id, utc_ms, utc_offset_min, desktop, compositor) VALUES (1, " + std::to_string(t0) +
+                   ", 120, 'X11', '');"
+                   "UPDATE answer SET session = 1;";
+        if (version >= 5)
+            sql += "UPDATE series SET session = 1; UPDATE answer SET series = 1 WHERE verdict = 'reaction';";
+        Connection{sql};
+
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log) << static_cast<int>(problem);
+        EXPECT_EQ(Scalar("PRAGMA user_version"), std::to_string(kSchemaVersion));
+        std::vector<int> raw;
+        std::vector<std::int64_t> series;
+        for (const StoredAnswer& row : StoredAnswers()) {
+            raw.push_back(row.answer.rawMs);
+            series.push_back(row.series);
+        }
+        EXPECT_EQ(raw, (std::vector<int>{250, 260, 270, 280, 290, 300, 310, 320, 330, 340, -1}));
+        EXPECT_EQ(series, (std::vector<std::int64_t>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}));
+        Answer next;
+        next.mode = 'a';
+        next.verdict = Verdict::Reaction;
+        next.shownMs = next.rawMs = 255;
+        next.utcMillis = t0 + 60'000;
+        ASSERT_EQ(log->Add(next, nullptr), Problem::None);
+        Summary summary;
+        ASSERT_TRUE(log->ReadSummary(t0 + 120'000, &summary));
+        const ModeSummary& a = summary.modes[0];
+        EXPECT_EQ(a.answers, 12);
+        EXPECT_EQ(a.averages.size(), 1u);
+        std::map<int, int> histogram;
+        for (int ms = 250; ms <= 340; ms += 10)
+            histogram[ms] = ms == 250 ? 2 : 1;
+        EXPECT_EQ(a.histogramAll, histogram);
+    }
+}
+
 // The History window says how the times of each mode's latest session were taken:
 // the desktop it ran on and what its answers were timed by, counted over that
 // session's answers of that mode alone.

@@ -24,104 +24,11 @@ constexpr int kBusyWaitMs = 250;
 constexpr std::int64_t kDayMillis = 24LL * 60 * 60 * 1000;
 constexpr std::int64_t kRecentMillis = 30 * kDayMillis;
 
-// Each step brings the schema from the version before it to its own; a database is
-// taken through every step it has not had, in one transaction.
+// Each step brings the schema from the version before it to its own (schema/N-*.sql,
+// put in by the build); a database is taken through every step it has not had, in
+// one transaction.
 constexpr const char* kMigrations[] = {
-    // 1: answers and series
-    "CREATE TABLE answer ("
-    "  id INTEGER PRIMARY KEY,"
-    "  utc_ms INTEGER NOT NULL,"
-    "  utc_offset_min INTEGER NOT NULL,"
-    "  mode TEXT NOT NULL,"
-    "  colour TEXT,"
-    "  verdict TEXT NOT NULL,"
-    "  shown_ms INTEGER,"
-    "  raw_ms INTEGER,"
-    "  wait_ms INTEGER NOT NULL,"
-    "  language TEXT NOT NULL,"
-    "  display_time TEXT NOT NULL,"
-    "  stamp_source TEXT NOT NULL);"
-    "CREATE INDEX answer_by_mode ON answer (mode, verdict, utc_ms);"
-    "CREATE TABLE series ("
-    "  id INTEGER PRIMARY KEY,"
-    "  utc_ms INTEGER NOT NULL,"
-    "  utc_offset_min INTEGER NOT NULL,"
-    "  mode TEXT NOT NULL,"
-    "  times TEXT NOT NULL,"
-    "  average REAL NOT NULL,"
-    "  median REAL NOT NULL,"
-    "  sd REAL NOT NULL,"
-    "  best INTEGER NOT NULL,"
-    "  session_record INTEGER NOT NULL,"
-    "  total_record INTEGER NOT NULL);"
-    "CREATE INDEX series_by_mode ON series (mode, utc_ms);",
-    // 2: the answers counted by mode, verdict, UTC day and 10-ms bucket of the shown
-    // time (-1 without one), kept up by a trigger: the History window reads these
-    // few rows, whatever the size of the history
-    "CREATE TABLE answer_count ("
-    "  mode TEXT NOT NULL,"
-    "  verdict TEXT NOT NULL,"
-    "  day INTEGER NOT NULL,"
-    "  bucket INTEGER NOT NULL,"
-    "  n INTEGER NOT NULL,"
-    "  PRIMARY KEY (mode, verdict, day, bucket)) WITHOUT ROWID;"
-    "INSERT INTO answer_count SELECT mode, verdict, utc_ms / 86400000, coalesce(shown_ms / 10, -1), count(*) "
-    "  FROM answer GROUP BY 1, 2, 3, 4;"
-    "CREATE TRIGGER answer_counted AFTER INSERT ON answer BEGIN"
-    "  INSERT INTO answer_count VALUES (new.mode, new.verdict, new.utc_ms / 86400000,"
-    "                                   coalesce(new.shown_ms / 10, -1), 1)"
-    "  ON CONFLICT DO UPDATE SET n = n + 1;"
-    "END;",
-    // 3: the measured time in microseconds, as finely as the system stamped its two
-    // moments, and the step of the coarser stamp (NULL in answers kept before: whole
-    // milliseconds); the display's refresh interval and a Wayland presentation's flags
-    "ALTER TABLE answer ADD COLUMN raw_us INTEGER;"
-    "ALTER TABLE answer ADD COLUMN stamp_resolution_us INTEGER;"
-    "ALTER TABLE answer ADD COLUMN refresh_us INTEGER;"
-    "ALTER TABLE answer ADD COLUMN presentation_flags TEXT;",
-    // 4: each run of the program and the desktop it ran on (answers kept before: none)
-    "CREATE TABLE session ("
-    "  id INTEGER PRIMARY KEY,"
-    "  utc_ms INTEGER NOT NULL,"
-    "  utc_offset_min INTEGER NOT NULL,"
-    "  desktop TEXT NOT NULL,"
-    "  compositor TEXT NOT NULL);"
-    "ALTER TABLE answer ADD COLUMN session INTEGER REFERENCES session (id);"
-    "CREATE INDEX answer_by_session ON answer (session, mode);",
-    // 5: a session or a series marked as excluded (a cat on the keyboard) is kept and
-    // exported with its mark, and left out of the charts, the counts and the
-    // measures. A series knows its session, and an answer the series it was played
-    // in: the answers of its mode and session since the series before it (those kept
-    // before are linked so too). Settings of the history (the participant's label).
-    "ALTER TABLE session ADD COLUMN excluded INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE series ADD COLUMN session INTEGER REFERENCES session (id);"
-    "ALTER TABLE series ADD COLUMN excluded INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE answer ADD COLUMN series INTEGER REFERENCES series (id);"
-    "CREATE INDEX answer_by_time ON answer (mode, utc_ms);"
-    "UPDATE series SET session = (SELECT a.session FROM answer a WHERE a.mode = series.mode AND "
-    "  a.verdict = 'reaction' AND a.utc_ms = series.utc_ms ORDER BY a.id DESC LIMIT 1);"
-    "DROP INDEX answer_by_time;"
-    "CREATE INDEX series_by_session ON series (session, mode, utc_ms);"
-    "UPDATE answer SET series = (SELECT s.id FROM series s WHERE s.mode = answer.mode AND "
-    "  s.session IS answer.session AND s.utc_ms >= answer.utc_ms ORDER BY s.utc_ms, s.id LIMIT 1);"
-    "CREATE INDEX answer_by_series ON answer (series);"
-    // the answers no series has taken yet, found by the next series at once
-    "CREATE INDEX answer_unlinked ON answer (session, mode) WHERE series IS NULL;"
-    "DROP TRIGGER answer_counted;"
-    "CREATE TRIGGER answer_counted AFTER INSERT ON answer"
-    "  WHEN coalesce((SELECT excluded FROM session WHERE id = new.session), 0) = 0 BEGIN"
-    "  INSERT INTO answer_count VALUES (new.mode, new.verdict, new.utc_ms / 86400000,"
-    "                                   coalesce(new.shown_ms / 10, -1), 1)"
-    "  ON CONFLICT DO UPDATE SET n = n + 1;"
-    "END;"
-    "CREATE TABLE setting (name TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;",
-    // 6: the PVT. Its trials are answers of mode P with the test they belong to and
-    // whether they fell in the unscored first minute; the test itself is a series,
-    // with its name and whether it was stopped before its time.
-    "ALTER TABLE answer ADD COLUMN test TEXT;"
-    "ALTER TABLE answer ADD COLUMN practice INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE series ADD COLUMN test TEXT;"
-    "ALTER TABLE series ADD COLUMN stopped INTEGER NOT NULL DEFAULT 0;",
+#include "SchemaSteps.inc"
 };
 
 // A series that counts: neither it nor its session is excluded.
@@ -256,6 +163,11 @@ sqlite3* OpenDatabase(const std::string& name, int flags, Problem* problem)
 }
 
 }  // namespace
+
+const char* SchemaStep(int version)
+{
+    return version >= 1 && version <= kSchemaVersion ? kMigrations[version - 1] : "";
+}
 
 Problem ProblemOf(int code)
 {

@@ -22,6 +22,9 @@ namespace history {
 constexpr const char* kDatabaseName = "kbr_dorin.db";
 // The schema this build writes; a database of a later one is left alone.
 constexpr int kSchemaVersion = 6;
+// The SQL that brings the schema from the version before version (1 to
+// kSchemaVersion) to version: the step a database of that version has had.
+const char* SchemaStep(int version);
 
 class SqliteHistory : public Log {
 public:
