@@ -24,6 +24,7 @@
 #include "history/Csv.h"
 #include "history/measures/MeasuresTable.h"
 #include "history/sqlite/SqliteHistory.h"
+#include "host/HistoryStart.h"
 #include "platform/File.h"
 #include "support/ScratchDir.h"
 #include "support/Session.h"
@@ -400,7 +401,7 @@ TEST(History, AHistoryThatCannotBeKeptIsToldOnceAndTheGameGoesOn)
                 const std::string before = aFile ? ReadWholeFile(kDatabaseName) : "";
                 ::Session s;
                 s.doc.m_chLanguage = c.language;
-                auto log = StartHistory(kDatabaseName, s.doc);
+                auto log = host::StartHistory(kDatabaseName, s.doc);
                 CVeskView view(s.doc, {s.sim, s.sim, s.sim, s.sim, s.sim, log.get()});
                 s.sim.onPaint = [&](Canvas& dc) { view.OnDraw(dc); };
                 s.sim.onTimer = [&](unsigned id) { view.OnTimer(id); };
@@ -446,7 +447,7 @@ TEST(History, TheUsersOwnLinkToTheDatabaseIsFollowed)
     std::filesystem::create_directory("synced");
     std::filesystem::create_symlink("synced/mine.db", kDatabaseName);
     ::Session s;
-    auto log = StartHistory(kDatabaseName, s.doc);
+    auto log = host::StartHistory(kDatabaseName, s.doc);
     ASSERT_TRUE(log) << "no notice: " << s.doc.m_nNotices;
     Answer a;
     a.mode = 'a';
@@ -481,7 +482,7 @@ TEST(History, AnswersWaitForADatabaseAnotherProgramHolds)
                                                     "times, average, median, sd, best, session_record, "
                                                     "total_record) VALUES (0,0,'A','',0,0,0,0,0,0);");
         ::Session s;
-        auto log = StartHistory(kDatabaseName, s.doc);
+        auto log = host::StartHistory(kDatabaseName, s.doc);
         ASSERT_TRUE(log);
         CVeskView view(s.doc, {s.sim, s.sim, s.sim, s.sim, s.sim, log.get()});
         s.sim.onPaint = [&](Canvas& dc) { view.OnDraw(dc); };
@@ -849,7 +850,7 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
         testing::internal::CaptureStderr();
         {
             CVeskDoc doc(0);
-            EXPECT_TRUE(StartHistory(kDatabaseName, doc));
+            EXPECT_TRUE(host::StartHistory(kDatabaseName, doc));
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
     }

@@ -15,10 +15,10 @@
 #include "app/win32/Win32Resources.h"
 #include "validation/ValidationLogic.h"
 #include "app/win32/Win32HistoryWindow.h"
-#include "history/CsvLog.h"
 #include "history/exports/CommandLineExport.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "host/CommandLine.h"
+#include "host/HistoryStart.h"
 #include "platform/DesktopName.h"
 #include "pvt/Pvt.h"
 #include "resources/ToolbarStrip.h"
@@ -576,17 +576,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     // has them appended as CSV rows to the file KBR_DORIN_ANSWERS_CSV names (from
     // where it was started) instead, and leaves the user's history alone.
     const char* csv = std::getenv("KBR_DORIN_ANSWERS_CSV");
-    std::unique_ptr<history::Log> answers;
-    if (csv && *csv)
-        answers = history::CsvLog::Open(csv);
+    std::error_code ignored;
+    const std::string csvPath = csv && *csv ? std::filesystem::absolute(csv, ignored).string() : "";
     const bool inDataFolder = EnterDataFolder();
     CVeskDoc doc(clock.Now().millis);
-    if (!csv || !*csv)
-        answers = history::StartHistory(history::kDatabaseName, doc);
-    if (answers) {
-        const DesktopName desktop = DescribeDesktop();
-        answers->BeginSession({0, desktop.system, desktop.compositor});
-    }
+    const std::unique_ptr<history::Log> answers = host::OpenAnswers(doc, DescribeDesktop(), csvPath.c_str());
     if (!inDataFolder)
         doc.m_nNotices |= notice::kDataFolder;
     int code = 0;

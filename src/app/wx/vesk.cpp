@@ -14,6 +14,7 @@
 #include "app/wx/CloseRequests.h"
 #include "app/wx/DisplayLoss.h"
 #include "app/wx/MainFrm.h"
+#include "host/HistoryStart.h"
 
 #include <wx/log.h>
 
@@ -98,11 +99,7 @@ CMainFrame* CVeskApp::CreateMainWindow()
     m_doc->m_nNotices |= m_startNotices;
     // The history is kept beside the records; when it cannot be, the window says
     // why and the game goes on without it.
-    m_history = history::StartHistory(history::kDatabaseName, *m_doc);
-    if (m_history) {
-        const DesktopName desktop = DescribeDesktop();
-        m_history->BeginSession({0, desktop.system, desktop.compositor});
-    }
+    m_history = host::OpenAnswers(*m_doc, DescribeDesktop(), nullptr);
     m_frame = new CMainFrame(*m_doc, m_clock, m_sound, m_volume, m_history.get());
     WatchCloseRequests(*m_frame, [] { CloseOnSignal(0); });
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {

@@ -42,7 +42,7 @@ private:
     AlsaSound m_sound;
     SystemVolumeNumber m_volume;
     std::unique_ptr<CVeskDoc> m_doc;
-    std::unique_ptr<history::SqliteHistory> m_history;
+    std::unique_ptr<history::Log> m_history;
     CMainFrame* m_frame = nullptr;
     unsigned m_startNotices = 0;
     int m_pvtMinutes = 0;

@@ -1,6 +1,5 @@
 #include "history/sqlite/SqliteHistory.h"
 
-#include "document/VeskDoc.h"
 #include "history/Csv.h"
 #include "history/bids/Bids.h"
 #include "platform/File.h"
@@ -856,27 +855,6 @@ Problem SqliteHistory::SetSetting(const std::string& name, const std::string& va
     q.Bind(1, name);
     q.Bind(2, value);
     return ProblemOf(q.Step());
-}
-
-std::unique_ptr<SqliteHistory> StartHistory(const std::string& path, CVeskDoc& doc)
-{
-    Problem problem = Problem::None;
-    // A large history kept by an earlier version takes seconds to bring up to date
-    // (4.6 s for a million answers of the first), before the window shows: said on
-    // the console, so that a start from a terminal is not left to guess.
-    auto log = SqliteHistory::OpenForWriting(path, &problem, [&path](int from, int to) {
-        std::fprintf(stderr, "kbr_dorin: bringing the history %s up to date (from version %d to %d)...\n",
-                     path.c_str(), from, to);
-        std::fflush(stderr);
-    });
-    if (problem == Problem::Locked) {
-        doc.m_bHistoryWaited = true;
-        doc.m_nNotices |= notice::kHistoryWaiting;
-    } else if (!log) {
-        doc.m_nHistoryProblem = static_cast<int>(problem == Problem::None ? Problem::Other : problem);
-        doc.m_nNotices |= notice::kHistoryStopped;
-    }
-    return log;
 }
 
 namespace {

@@ -14,7 +14,6 @@
 #include "history/Summary.h"
 
 struct sqlite3;
-class CVeskDoc;
 
 namespace history {
 
@@ -87,10 +86,6 @@ private:
     std::optional<Session> m_session;  // its id once it is kept
     std::string m_copyFolder;          // a copy read instead of the history, removed with the log
 };
-
-// Opens the history for the session of doc: when it cannot be written, the
-// document is told why (the window says so once) and null is returned.
-std::unique_ptr<SqliteHistory> StartHistory(const std::string& path, CVeskDoc& doc);
 
 // The exports make no folder on the way to their target: where the folder that
 // target (a file, or a dataset's folder) is to be written into is not there, what
