@@ -13,17 +13,10 @@ using namespace kept;
 // session is marked.
 TEST(SessionTable, EachRunAndModeIsARowWithItsMark)
 {
-    std::vector<Given> first;
-    for (int i = 0; i < 20; ++i)
-        first.push_back(A(200 + 10 * i));  // series 1: 200..290, series 2: 300..390
-    first.push_back(kFalseStart);          // of no series yet
-    KeepRun(kNow - kDay, first, true);
-    KeepRun(kNow, {{'b', "red", Verdict::Reaction, 300}, {'b', "green", Verdict::Mistake, 250}});
+    KeepMarkedRuns();
     Problem problem;
-    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+    auto log = SqliteHistory::OpenForReading(kDatabaseName, &problem);
     ASSERT_TRUE(log);
-    ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Series, 2, true), Problem::None);
-    ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Session, 2, true), Problem::None);
 
     std::vector<sessions::SessionRow> rows;
     ASSERT_TRUE(sessions::ReadSessions(*log, &rows));

@@ -39,4 +39,19 @@ void KeepRun(std::int64_t utc, const std::vector<Given>& answers, bool seriesAtT
     }
 }
 
+void KeepMarkedRuns()
+{
+    std::vector<Given> first;
+    for (int i = 0; i < 20; ++i)
+        first.push_back(A(200 + 10 * i));
+    first.push_back(kFalseStart);
+    KeepRun(kNow - kDay, first, true);
+    KeepRun(kNow, {{'b', "red", Verdict::Reaction, 300}, {'b', "green", Verdict::Mistake, 250}});
+    Problem problem;
+    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Series, 2, true), Problem::None);
+    ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Session, 2, true), Problem::None);
+}
+
 }  // namespace kept

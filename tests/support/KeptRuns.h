@@ -23,6 +23,11 @@ struct Given {
 // with seriesAtTheEnd every tenth reaction ends a series of the ten.
 void KeepRun(std::int64_t utc, const std::vector<Given>& answers, bool seriesAtTheEnd = false);
 
+// Two runs: a day ago two series of mode A (200..290 and 300..390 ms) and a false
+// start of no series yet; now a hit (300 ms) and a commission (250 ms) of mode B.
+// The second series and the second session are marked as excluded.
+void KeepMarkedRuns();
+
 inline Given A(int ms)
 {
     return {'a', "black", history::Verdict::Reaction, ms};
