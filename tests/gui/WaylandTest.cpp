@@ -1,0 +1,230 @@
+// The program as a native Wayland client of a compositor nested in the X server.
+#include "ProgramTest.h"
+
+// ---------------------------------------------------------------------------------
+// On a Wayland desktop: weston nested in the X server, the program its native
+// client. Input reaches it through the X server into weston's window, and the
+// screen is read from the X server.
+
+class WaylandTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        runtime = dir / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        socket = "kbr-test-" + std::to_string(::getpid());
+        compositor = Spawn(dir, display,
+                           {"/usr/bin/weston", "--backend=x11-backend.so", socketArg.c_str(), "--width=900",
+                            "--height=700", "--idle-time=0", nullptr},
+                           {"XDG_RUNTIME_DIR=" + runtime.string()}, Limits{false, (dir / "weston.log").string()});
+        ASSERT_TRUE(WaitUntil([&] {
+            output = FindWindowTitled(display, "Weston Compositor");
+            return output && fs::exists(runtime / socket);
+        }, 15000)) << "weston did not start: " << Read(dir / "weston.log");
+    }
+    void TearDown() override
+    {
+        if (program > 0)
+            End(0);
+        ::kill(compositor, SIGTERM);
+        Reap(compositor, 5000);
+        ProgramTest::TearDown();
+    }
+    void StartOnWayland(const fs::path& errors)
+    {
+        Start({"WAYLAND_DISPLAY=" + socket, "GDK_BACKEND=wayland", "XDG_RUNTIME_DIR=" + runtime.string()},
+              Limits{false, errors.string()});
+    }
+
+    // A click into the view: weston gives it the keyboard. weston nested in the X
+    // server follows the pointer only once it has come into its window: one that
+    // was there when weston's window came up is not followed, and the click is taken
+    // at weston's own pointer, in the corner, on its panel's terminal launcher,
+    // whose terminal then takes the keys. So the pointer goes out of weston's window
+    // and in again first.
+    void GiveKeyboard(const ProgramWindow& view)
+    {
+        MovePointer(display, output->x + output->width + 20, output->y + 20);
+        WaitUntil([] { return false; }, 200);
+        const int x = view.x + view.width / 2, y = view.y + view.height * 3 / 4;
+        MovePointer(display, x, y);
+        WaitUntil([] { return false; }, 200);
+        ClickAt(display, x, y);
+    }
+
+    fs::path runtime;
+    std::string socket;
+    std::string socketArg = "--socket=kbr-test-" + std::to_string(::getpid());
+    pid_t compositor = 0;
+    std::optional<ProgramWindow> output;  // weston's window on the X server
+};
+
+// The PVT-B on the Wayland bed: its counter timed by the compositor's presentation
+// of its first frame, the press by the compositor's own stamp, to the microsecond.
+TEST_F(WaylandTest, APvtBsCounterIsTimedByItsPresentation)
+{
+    const fs::path errors = dir / "errors.txt";
+    StartOnWayland(errors);
+    std::optional<ProgramWindow> view, before;
+    ASSERT_TRUE(WaitUntil([&] {
+        before = view;
+        view = FindViewIn(*output);
+        const bool settled = view && before && view->x == before->x && view->y == before->y &&
+                             view->width == before->width && view->height == before->height;
+        WaitUntil([] { return false; }, 200);
+        return settled && WhatTheViewShows(*view) == ViewShows::Page;
+    }, 15000)) << "the index page; the program printed: " << Read(errors) << ScreenSavedTo("wayland-pvt-opening.png");
+    GiveKeyboard(*view);
+    WaitUntil([] { return false; }, 300);
+    PressKeysym(XK_p);
+    WaitUntil([] { return false; }, 300);
+    PressKeysym(XK_3);
+    auto red = [&] {
+        return PixelsOfColour(display, view->x + view->width / 4, view->y + 40, view->width / 2, view->height - 60,
+                              0xFF0000);
+    };
+    constexpr int kResponses = 3;
+    for (int n = 1; n <= kResponses; ++n) {
+        ASSERT_TRUE(WaitUntil([&] { return red() > 100; }, 8000)) << "counter " << n << ScreenSavedTo("wayland-pvt.png");
+        WaitUntil([] { return false; }, 150);
+        PressKeysym(XK_space);
+        WaitUntil([] { return false; }, 300);  // a false start: the view blank a while before the next counter
+        PressKeysym(XK_space);
+        ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000)) << ScreenSavedTo("wayland-pvt-after.png");
+    }
+    PressKeysym(XK_Escape);
+    WaitUntil([] { return false; }, 500);
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+    history::Problem problem;
+    const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
+    ASSERT_TRUE(log) << "the history";
+    int responses = 0, presented = 0, fine = 0;
+    std::string said;  // the responses' times, to say why
+    log->ForEachAnswer([&](const history::StoredAnswer& row) {
+        const history::Answer& a = row.answer;
+        if (a.mode != 'p' || a.colour != "red")
+            return true;
+        ++responses;
+        presented += a.displayTime == "wayland-presentation";
+        // (weston's presentation time on its X11 back end is a timer's, later than the
+        // picture, so the times may be a little under the 150 ms waited.)
+        fine += a.resolutionUs == 1;
+        said += " " + std::to_string(a.rawUs) + " us (step " + std::to_string(a.resolutionUs) + ", press from " +
+                a.stampSource + ");";
+        return true;
+    });
+    EXPECT_EQ(responses, kResponses);
+    EXPECT_EQ(presented, kResponses) << "each counter's onset from its presentation";
+    EXPECT_EQ(fine, kResponses) << "to the microsecond:" << said;
+}
+
+TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
+{
+    const fs::path errors = dir / "errors.txt";
+    StartOnWayland(errors);
+    // The window settles where weston puts it, at its size, before it is looked at.
+    std::optional<ProgramWindow> view, before;
+    ASSERT_TRUE(WaitUntil([&] {
+        before = view;
+        view = FindViewIn(*output);
+        const bool settled = view && before && view->x == before->x && view->y == before->y &&
+                             view->width == before->width && view->height == before->height;
+        WaitUntil([] { return false; }, 200);
+        return settled && WhatTheViewShows(*view) == ViewShows::Page;
+    }, 15000)) << "the index page; the view found: "
+               << (view ? std::to_string(view->width) + "x" + std::to_string(view->height) : "none")
+               << "; the program printed: " << Read(errors) << ScreenSavedTo("wayland-opening.png");
+    // The view of a bare X server (558 by 285 with its frame), where every page is
+    // seen whole.
+    EXPECT_GE(view->width, 556);
+    EXPECT_GE(view->height, 283);
+
+    GiveKeyboard(*view);
+    WaitUntil([] { return false; }, 300);
+    PressKeysym(XK_a);
+    const int squareX = view->x + 74, squareY = view->y + 74;  // inside mode A's black square
+    for (int answer = 1; answer <= 10; ++answer) {
+        ASSERT_TRUE(WaitUntil([&] { return IsBlackAt(display, squareX, squareY); }, 15000)) << "square " << answer << ScreenSavedTo("wayland-square.png");
+        WaitUntil([] { return false; }, 200);  // a person's reaction
+        if (answer == 3) {
+            // Held for 1.2 s: the key repeats, and its repeats are no presses.
+            SetKeysym(XK_space, true);
+            WaitUntil([] { return false; }, 1200);
+            SetKeysym(XK_space, false);
+        } else {
+            PressKeysym(XK_space);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !IsBlackAt(display, squareX, squareY); }, 5000)) << "result " << answer << ScreenSavedTo("wayland-result.png");
+    }
+    // The History window, from the menu: its chart shows the series just played.
+    WaitUntil([] { return false; }, 300);
+    const std::uint32_t chartLine = 0x195FC8;  // the averages' colour in a light theme
+    EXPECT_EQ(PixelsOfColour(display, output->x, output->y, output->width, output->height, chartLine), 0);
+    // The menu may come up after its key's H under load (the H then goes to the page):
+    // where no chart comes, the menu is closed and opened again, three times at most.
+    bool charted = false;
+    for (int attempt = 0; attempt < 3 && !charted; ++attempt) {
+        PressKeysymWith(XK_Alt_L, XK_m);
+        WaitUntil([] { return false; }, 800);
+        PressKeysym(XK_h);
+        charted = WaitUntil([&] {
+            return PixelsOfColour(display, output->x, output->y, output->width, output->height, chartLine) > 20;
+        }, 8000);
+        if (!charted) {
+            PressKeysym(XK_Escape);
+            WaitUntil([] { return false; }, 500);
+        }
+    }
+    EXPECT_TRUE(charted) << "the History window's chart" << ScreenSavedTo("wayland-history.png");
+    PressKeysym(XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] {
+        return PixelsOfColour(display, output->x, output->y, output->width, output->height, chartLine) == 0;
+    }, 5000)) << "Esc closes it" << ScreenSavedTo("wayland-history-closed.png");
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+    // Every answer was kept, timed by the compositor's word on each square.
+    history::Problem problem;
+    const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
+    ASSERT_TRUE(log) << "the history";
+    int kept = 0, presented = 0, fine = 0, fractions = 0, refreshed = 0, guessed = 0, onWeston = 0;
+    std::string coarse;  // the answers not timed finely, to say why
+    log->ForEachAnswer([&](const history::StoredAnswer& row) {
+        ++kept;
+        onWeston += row.session.id == 1 && row.session.desktop == "Wayland" && row.session.compositor == "weston";
+        presented += row.answer.verdict == history::Verdict::Reaction &&
+                     row.answer.displayTime == "wayland-presentation" && row.answer.shownMs > 0;
+        // weston stamps both moments finely: its presentation feedback and its
+        // stamps of key events (the input-timestamps protocol).
+        fine += row.answer.resolutionUs == 1;
+        if (row.answer.resolutionUs != 1)
+            coarse += " answer " + std::to_string(kept) + ": " + std::to_string(row.answer.rawMs) + " ms, " +
+                      std::to_string(row.answer.rawUs) + " us, press from " + row.answer.stampSource + ";";
+        fractions += row.answer.rawUs % 1000 != 0;
+        // Its feedback gives the output's refresh, and on its X11 back end none of
+        // the flags that would claim vertical sync or a hardware clock: a guess.
+        refreshed += row.answer.refreshUs > 0;
+        guessed += row.answer.presentationFlags.empty();
+        return true;
+    });
+    EXPECT_EQ(refreshed, 10);
+    EXPECT_EQ(guessed, 10);
+    EXPECT_EQ(kept, 10);
+    EXPECT_EQ(presented, 10);
+    EXPECT_EQ(fine, 10) << "answers timed to the microsecond at both ends;" << coarse;
+    EXPECT_GT(fractions, 0) << "fractions of a millisecond";
+    EXPECT_EQ(onWeston, 10) << "the session's desktop and compositor";
+    history::Summary summary;
+    ASSERT_TRUE(log->ReadSummary(0, &summary));
+    EXPECT_EQ(summary.modes[0].averages.size(), 1u);
+    // The window says that those times rest on the compositor's estimate.
+    ASSERT_TRUE(summary.modes[0].timing);
+    EXPECT_EQ(summary.modes[0].timing->guessed, 10);
+    EXPECT_EQ(summary.modes[0].timing->guess, history::Guess::Estimated);
+    const auto records = RecordsIn(dir / records::kIniName);
+    ASSERT_TRUE(records) << "the records file";
+    EXPECT_GT(records->records[0], 0.0) << "mode A's record, from the series";
+    EXPECT_EQ(Read(errors), "") << "what the program printed";
+}
