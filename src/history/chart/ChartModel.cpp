@@ -299,362 +299,457 @@ std::string LapsesOf(const ModeSummary& s, int selected, const WindowRequest& re
 
 }  // namespace
 
-Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& request, const std::string& folder,
-                double W, double H, const Measure& measure, int selected)
-{
-    Picture p;
-    const double lineH = measure("Mg", false).h;
-    const double row = std::ceil(lineH * 1.3);
-    auto label = [&](const std::string& text, double x, double y, Ink ink, bool bold = false) {
-        p.labels.push_back({text, x, y, ink, bold});
-    };
-    auto width = [&](const std::string& text, bool bold = false) { return measure(text, bold).w; };
-    double minimumWidth = 0;
-    auto needs = [&](double w) { minimumWidth = std::max(minimumWidth, w + 2 * kPad); };
+namespace {
 
-    if (!summary) {
-        // What happened, where the file is, that the game goes on and what to do.
-        const std::string title = Lang(request, text::kUnreadable);
-        label(title, kPad, kPad, Ink::Text, true);
-        needs(std::min(width(title, true), 360.0));
-        const std::string help = Format(Lang(request, text::kUnreadableHelp).c_str(), folder.c_str());
-        double y = kPad + row * 1.3;
-        for (const std::string& line : Wrap(help, " ", W - 2 * kPad, false, measure)) {
-            label(line, kPad, y, Ink::Text);
-            y += row;
-        }
-        p.minimum = {std::max(minimumWidth, 360.0), y + kPad};
-        return p;
-    }
-    const ModeSummary& s = *summary;
-    const bool pvt = mode == 3;  // each test's median, no record
-    const double recordValue = pvt ? 0.0 : request.records[static_cast<std::size_t>(std::clamp(mode, 0, 2))];
-
-    // --- the header: title, record, the picked series -------------------------------
-    double y = 4;
-    const std::string title = Lang(request, pvt ? text::kPvtMedians : text::kAverages);
-    label(title, kPad, y, Ink::Text, true);
-    needs(width(title, true));
-    if (pvt && !s.lapses.empty()) {  // where the record would stand: what the bars are
-        const std::string legend = Lang(request, text::kPvtLapsesLegend);
-        needs(width(legend));
-        if (width(title, true) + 24 + width(legend) > W - 2 * kPad)
-            y += row;
-        label(legend, W - kPad - width(legend), y, Ink::Record);
-    }
-    if (recordValue > 0.0) {
-        const std::string record = Format(Lang(request, RecordText(request, mode)).c_str(), recordValue);
-        needs(width(record));
-        if (width(title, true) + 24 + width(record) > W - 2 * kPad)
-            y += row;  // on a line of its own
-        label(record, W - kPad - width(record), y, Ink::Record);
-    }
-    y += row;
-    const double readoutY = y;
-    y += row;
-
-    // --- the last series, from the bottom up ------------------------------------------
-    std::vector<Label> lastBlock;
-    double blockH = 0;
+// One mode's picture laid out in a box of width by height, an area at a time: the
+// header, the last series from the foot up, then the two charts in what is left.
+class Layout {
+public:
+    Layout(const WindowRequest& request, double width, double height, const Measure& measure)
+        : m_request(request), m_width(width), m_height(height), m_measure(measure),
+          m_lineH(measure("Mg", false).h), m_row(std::ceil(m_lineH * 1.3))
     {
-        const std::string lastTitle = Lang(request, pvt ? text::kLastPvt : text::kLastSeries);
-        const std::string answers = Format(ChooseText(request.language, text::kAnswers, s.answers), s.answers);
-        needs(std::max(width(lastTitle, true), width(answers)));
-        const bool oneRow = width(lastTitle, true) + 24 + width(answers) <= W - 2 * kPad;
-        lastBlock.push_back({lastTitle, kPad, 0, Ink::Text, true});
-        lastBlock.push_back({answers, W - kPad - width(answers), oneRow ? 0 : row, Ink::Muted, false});
-        blockH = oneRow ? row : 2 * row;
-        if (s.last && pvt) {  // a test has dozens of times: its figures instead
+    }
+
+    // What happened, where the file is, that the game goes on and what to do.
+    Picture Unreadable(const std::string& folder)
+    {
+        const std::string title = Lang(m_request, text::kUnreadable);
+        Add(title, kPad, kPad, Ink::Text, true);
+        Needs(std::min(Width(title, true), 360.0));
+        const std::string help = Format(Lang(m_request, text::kUnreadableHelp).c_str(), folder.c_str());
+        double y = kPad + m_row * 1.3;
+        for (const std::string& line : Wrap(help, " ", m_width - 2 * kPad, false, m_measure)) {
+            Add(line, kPad, y, Ink::Text);
+            y += m_row;
+        }
+        m_picture.minimum = {std::max(m_minimumWidth, 360.0), y + kPad};
+        return std::move(m_picture);
+    }
+
+    Picture Mode(const ModeSummary& summary, int mode, int selected)
+    {
+        m_summary = &summary;
+        m_pvt = mode == 3;  // each test's median, no record
+        m_record = m_pvt ? 0.0 : m_request.records[static_cast<std::size_t>(std::clamp(mode, 0, 2))];
+        double y = Header(mode);
+        const double readoutY = y;
+        y += m_row;
+        const double blockTop = LastSeries(y);
+        HistogramHeading();
+        Charts(y, blockTop);
+        Averages(selected, readoutY);
+        if (m_histogram)
+            Histogram();
+        return std::move(m_picture);
+    }
+
+private:
+    void Add(const std::string& text, double x, double y, Ink ink, bool bold = false)
+    {
+        m_picture.labels.push_back({text, x, y, ink, bold});
+    }
+    double Width(const std::string& text, bool bold = false) const { return m_measure(text, bold).w; }
+    void Needs(double width) { m_minimumWidth = std::max(m_minimumWidth, width + 2 * kPad); }
+
+    // The title, with what the record or the PVT's bars are at its right; the y
+    // below it, where the picked series is read out.
+    double Header(int mode)
+    {
+        double y = 4;
+        const std::string title = Lang(m_request, m_pvt ? text::kPvtMedians : text::kAverages);
+        Add(title, kPad, y, Ink::Text, true);
+        Needs(Width(title, true));
+        if (m_pvt && !m_summary->lapses.empty()) {  // where the record would stand: what the bars are
+            const std::string legend = Lang(m_request, text::kPvtLapsesLegend);
+            Needs(Width(legend));
+            if (Width(title, true) + 24 + Width(legend) > m_width - 2 * kPad)
+                y += m_row;
+            Add(legend, m_width - kPad - Width(legend), y, Ink::Record);
+        }
+        if (m_record > 0.0) {
+            const std::string record = Format(Lang(m_request, RecordText(m_request, mode)).c_str(), m_record);
+            Needs(Width(record));
+            if (Width(title, true) + 24 + Width(record) > m_width - 2 * kPad)
+                y += m_row;  // on a line of its own
+            Add(record, m_width - kPad - Width(record), y, Ink::Record);
+        }
+        return y + m_row;
+    }
+
+    // The last series (or PVT) at the foot, from the bottom up, with how the latest
+    // session's times were taken as far as the charts above (from chartsTop) keep
+    // room enough; the top of the block.
+    double LastSeries(double chartsTop)
+    {
+        const ModeSummary& s = *m_summary;
+        std::vector<Label> block;
+        double blockH = 0;
+        const std::string lastTitle = Lang(m_request, m_pvt ? text::kLastPvt : text::kLastSeries);
+        const std::string answers = Format(ChooseText(m_request.language, text::kAnswers, s.answers), s.answers);
+        Needs(std::max(Width(lastTitle, true), Width(answers)));
+        const bool oneRow = Width(lastTitle, true) + 24 + Width(answers) <= m_width - 2 * kPad;
+        block.push_back({lastTitle, kPad, 0, Ink::Text, true});
+        block.push_back({answers, m_width - kPad - Width(answers), oneRow ? 0 : m_row, Ink::Muted, false});
+        blockH = oneRow ? m_row : 2 * m_row;
+        auto lines = [&](const std::string& text, const char* breakAt, bool bold, Ink ink) {
+            for (const std::string& line : Wrap(text, breakAt, m_width - 2 * kPad, bold, m_measure)) {
+                block.push_back({line, kPad, blockH, ink, bold});
+                blockH += m_row;
+            }
+        };
+        if (s.last && m_pvt) {  // a test has dozens of times: its figures instead
             pvt::Test test = pvt::Test::Pvt;
             pvt::TestOfName(s.last->test, &test);
             const int lapseMs = pvt::RulesOf(test).lapseMs;
             // The last whole test is the last of the chart's: its lapses as counted there.
             const int lapses = s.lapses.empty() ? 0 : s.lapses.back();
-            const std::string lapsesText = Format(ChooseText(request.language, text::kPvtLapses, lapses), lapses);
-            const std::string figures =
-                Format(Lang(request, text::kPvtFigures).c_str(), (PlayedAt(*s.last) + " " + s.last->test).c_str(),
-                       s.last->median, lapsesText.c_str(), lapseMs, static_cast<int>(s.last->times.size()));
-            for (const std::string& line : Wrap(figures, ", ", W - 2 * kPad, false, measure)) {
-                lastBlock.push_back({line, kPad, blockH, Ink::Text, false});
-                blockH += row;
-            }
+            const std::string lapsesText = Format(ChooseText(m_request.language, text::kPvtLapses, lapses), lapses);
+            lines(Format(Lang(m_request, text::kPvtFigures).c_str(), (PlayedAt(*s.last) + " " + s.last->test).c_str(),
+                         s.last->median, lapsesText.c_str(), lapseMs, static_cast<int>(s.last->times.size())),
+                  ", ", false, Ink::Text);
         } else if (s.last) {
             const std::string times = PlayedAt(*s.last) + ":  " + SeriesTimes(*s.last);
-            for (const std::string& line : Wrap(times, ", ", W - 2 * kPad, false, measure)) {
-                lastBlock.push_back({line, kPad, blockH, Ink::Text, false});
-                needs(std::min(width(line), width(PlayedAt(*s.last) + ":  000, 000, 000")));
-                blockH += row;
+            for (const std::string& line : Wrap(times, ", ", m_width - 2 * kPad, false, m_measure)) {
+                block.push_back({line, kPad, blockH, Ink::Text, false});
+                Needs(std::min(Width(line), Width(PlayedAt(*s.last) + ":  000, 000, 000")));
+                blockH += m_row;
             }
-            for (const std::string& line : Wrap(Figures(request, *s.last), "    ", W - 2 * kPad, true, measure)) {
-                lastBlock.push_back({line, kPad, blockH, Ink::Text, true});
-                blockH += row;
-            }
+            lines(Figures(m_request, *s.last), "    ", true, Ink::Text);
         } else {
-            lastBlock.push_back({Lang(request, NoSeries(s)), kPad, blockH, Ink::Muted, false});
-            blockH += row;
+            block.push_back({Lang(m_request, NoSeries(s)), kPad, blockH, Ink::Muted, false});
+            blockH += m_row;
+        }
+        // How the latest session's times were taken, and a word where some are
+        // guesses: the warning before the rest (the screen reader's description
+        // says it all).
+        const double withoutTimingH = blockH;
+        if (s.timing) {
+            const TimingWords timing = DescribeTiming(*s.timing, m_request.language);
+            std::vector<Label> how, warning;
+            for (const std::string& line : Wrap(timing.how, " ", m_width - 2 * kPad, false, m_measure))
+                how.push_back({line, kPad, 0, Ink::Muted, false});
+            if (!timing.warning.empty())
+                for (const std::string& line : Wrap(timing.warning, " ", m_width - 2 * kPad, false, m_measure))
+                    warning.push_back({line, kPad, 0, Ink::Record, false});
+            const double room = m_height - kPad / 2 - blockH - chartsTop - 4 * m_row - 8 - kMinimumChartsLines * m_lineH;
+            auto add = [&](const std::vector<Label>& added) {
+                double at = blockH + m_row / 4;
+                for (Label l : added) {
+                    l.y = at;
+                    block.push_back(l);
+                    at += m_row;
+                }
+                blockH = at;
+            };
+            const double howH = m_row / 4 + how.size() * m_row;
+            const double warningH = warning.empty() ? 0 : m_row / 4 + warning.size() * m_row;
+            if (howH + warningH <= room)
+                add(how);
+            if (!warning.empty() && warningH <= room)
+                add(warning);
+        }
+        m_timingH = blockH - withoutTimingH;
+        const double blockTop = m_height - kPad / 2 - blockH;
+        for (Label l : block) {
+            l.y += blockTop;
+            m_picture.labels.push_back(l);
+        }
+        return blockTop;
+    }
+
+    // The histogram's title and legend: their texts, and whether they share a line.
+    void HistogramHeading()
+    {
+        m_histTitle = Lang(m_request, m_pvt ? text::kPvtTimes : text::kTimes);
+        m_allText = Lang(m_request, m_pvt ? text::kPvtAll : text::kAllTime);
+        m_recentText = Lang(m_request, m_pvt ? text::kPvtLast : text::kRecent);
+        const double legendW = 14 + Width(m_allText) + 24 + 14 + Width(m_recentText);
+        Needs(std::max(Width(m_histTitle, true), legendW));
+        m_legendBeside = Width(m_histTitle, true) + 24 + legendW <= m_width - 2 * kPad;
+    }
+
+    // What is left between the header (ending at top) and the last series is shared
+    // by the two charts, each with its labels below. Below its minimum height (a
+    // window the screen holds smaller than its texts need) the histogram gives way,
+    // and the averages keep what is left: nothing is drawn over anything.
+    void Charts(double top, double blockTop)
+    {
+        const double headingH = m_legendBeside ? m_row : 2 * m_row;
+        const double left = kPad + std::max(Width("0000"), Width("100%")) + 8, right = m_width - kPad - 6;
+        const double shared = std::max(4 * m_lineH, blockTop - top - headingH - 2 * m_row - 8);
+        m_histogram = blockTop - top - headingH - 2 * m_row - 8 >= 6 * m_lineH;
+        m_chart = {left, top + m_lineH / 2, right - left,
+                   m_histogram ? shared * 0.56 : std::max(2 * m_lineH, blockTop - (top + m_lineH / 2) - m_row - 4)};
+        m_picture.averagesBox = m_chart;
+        m_histHeadingY = m_chart.y + m_chart.h + m_row + 4;
+        m_histY = m_histHeadingY + headingH + m_lineH / 2;
+        m_histH = std::max(2 * m_lineH, blockTop - m_row - 4 - m_histY);
+        // The lines about the times come and go with the height: not in the
+        // minimum, which would otherwise move with them.
+        m_picture.minimum = {std::max(m_minimumWidth, 2 * kPad + 260), m_height - shared + 8 * m_lineH - m_timingH};
+    }
+
+    // The series' averages over time, with the record's line; the PVT's lapses as
+    // bars beneath its medians; the series picked marked and read out at readoutY.
+    void Averages(int selected, double readoutY)
+    {
+        const ModeSummary& s = *m_summary;
+        const std::size_t n = s.averages.size();
+        if (n == 0) {
+            Add(Lang(m_request, NoSeries(s)), m_chart.x + 10, m_chart.y + m_chart.h / 2 - m_lineH / 2, Ink::Muted);
+            return;
+        }
+        const auto yOf = ValueAxis();
+        const std::int64_t t0 = s.averages.front().utcMillis, t1 = s.averages.back().utcMillis;
+        // Spaced by time when the series span more than a day, else one after another.
+        const bool byTime = t1 - t0 > 24LL * 3600 * 1000;
+        const double x0 = m_chart.x + 6, xw = m_chart.w - 12;
+        auto xOfTime = [&](std::int64_t t) {
+            return x0 + static_cast<double>(t - t0) / static_cast<double>(std::max<std::int64_t>(1, t1 - t0)) * xw;
+        };
+        auto xOf = [&](std::size_t i) {
+            if (n == 1)
+                return m_chart.x + m_chart.w / 2;
+            return byTime ? xOfTime(s.averages[i].utcMillis)
+                          : x0 + static_cast<double>(i) / static_cast<double>(n - 1) * xw;
+        };
+        TimeAxis(t0, t1, byTime, xw, xOfTime);
+        if (m_record > 0.0) {
+            m_picture.recordY = yOf(m_record);
+            m_picture.segments.push_back(
+                {{m_chart.x, m_picture.recordY}, {m_chart.x + m_chart.w, m_picture.recordY}, Ink::Record, 1.5, true});
+        }
+        std::vector<Pt>& points = m_picture.averagePoints;
+        points.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            points.push_back({xOf(i), yOf(s.averages[i].average)});
+        // The PVT: each test's lapses as a red bar from the chart's foot, the most of
+        // them a quarter of its height, beneath the medians.
+        if (m_pvt && s.lapses.size() == n) {
+            const int most = *std::max_element(s.lapses.begin(), s.lapses.end());
+            const double barW = std::clamp(xw / static_cast<double>(n) * 0.6, 1.0, 8.0);
+            for (std::size_t i = 0; i < n && most > 0; ++i)
+                if (s.lapses[i] > 0) {
+                    const double h = std::max(2.0, m_chart.h / 4 * s.lapses[i] / most);
+                    m_picture.bars.push_back({xOf(i) - barW / 2, m_chart.y + m_chart.h - h, barW, h, Ink::Record});
+                }
+        }
+        if (n <= 200) {
+            // Dots while they stay apart, so that each series can be told.
+            m_picture.lines.push_back({points, Ink::Line, 2.0});
+            for (const Pt& at : points)
+                m_picture.dots.push_back({at, 3.5, Ink::Line});
+        } else {
+            Band(yOf);
+        }
+        if (selected >= 0 && static_cast<std::size_t>(selected) < n) {
+            const Pt at = points[static_cast<std::size_t>(selected)];
+            m_picture.segments.push_back({{at.x, m_chart.y}, {at.x, m_chart.y + m_chart.h}, Ink::Focus, 1.0, true});
+            m_picture.dots.push_back({at, 5.0, Ink::Focus, true});
+            const auto& a = s.averages[static_cast<std::size_t>(selected)];
+            Add(LocalDateTime(a.utcMillis) + "   " + Format("%.1f ms", a.average) + LapsesOf(s, selected, m_request),
+                kPad, readoutY, Ink::Text);
         }
     }
-    // How the latest session's times were taken, and a word where some are guesses,
-    // as far as the charts keep room enough: the warning before the rest (the
-    // screen reader's description says it all).
-    const double blockWithoutTimingH = blockH;
-    if (s.timing) {
-        const TimingWords timing = DescribeTiming(*s.timing, request.language);
-        std::vector<Label> how, warning;
-        for (const std::string& line : Wrap(timing.how, " ", W - 2 * kPad, false, measure))
-            how.push_back({line, kPad, 0, Ink::Muted, false});
-        if (!timing.warning.empty())
-            for (const std::string& line : Wrap(timing.warning, " ", W - 2 * kPad, false, measure))
-                warning.push_back({line, kPad, 0, Ink::Record, false});
-        const double room = H - kPad / 2 - blockH - y - 4 * row - 8 - kMinimumChartsLines * lineH;
-        auto add = [&](const std::vector<Label>& lines) {
-            double at = blockH + row / 4;
-            for (Label l : lines) {
-                l.y = at;
-                lastBlock.push_back(l);
-                at += row;
-            }
-            blockH = at;
-        };
-        const double howH = row / 4 + how.size() * row, warningH = warning.empty() ? 0 : row / 4 + warning.size() * row;
-        if (howH + warningH <= room)
-            add(how);
-        if (!warning.empty() && warningH <= room)
-            add(warning);
-    }
-    const double blockTop = H - kPad / 2 - blockH;
-    for (Label l : lastBlock) {
-        l.y += blockTop;
-        p.labels.push_back(l);
-    }
 
-    // --- the histogram's heading (title and legend) ------------------------------------
-    const std::string histTitle = Lang(request, pvt ? text::kPvtTimes : text::kTimes);
-    const std::string allText = Lang(request, pvt ? text::kPvtAll : text::kAllTime),
-                      recentText = Lang(request, pvt ? text::kPvtLast : text::kRecent);
-    const double legendW = 14 + width(allText) + 24 + 14 + width(recentText);
-    needs(std::max(width(histTitle, true), legendW));
-    const bool legendBeside = width(histTitle, true) + 24 + legendW <= W - 2 * kPad;
-    const double histHeadingH = legendBeside ? row : 2 * row;
-
-    // --- what is left is shared by the two charts, each with its labels below ---------
-    const double left = kPad + std::max(width("0000"), width("100%")) + 8, right = W - kPad - 6;
-    const double shared = std::max(4 * lineH, blockTop - y - histHeadingH - 2 * row - 8);
-    // Below its minimum height (a window the screen holds smaller than its texts
-    // need) the histogram gives way, and the averages keep what is left: nothing is
-    // drawn over anything.
-    const bool histogram = blockTop - y - histHeadingH - 2 * row - 8 >= 6 * lineH;
-    const Extent chartBox{right - left,
-                          histogram ? shared * 0.56 : std::max(2 * lineH, blockTop - (y + lineH / 2) - row - 4)};
-    const double chartX = left, chartY = y + lineH / 2;
-    p.averagesBox = {chartX, chartY, chartBox.w, chartBox.h};
-    const double histHeadingY = chartY + chartBox.h + row + 4;
-    const double histY = histHeadingY + histHeadingH + lineH / 2;
-    const double histH = std::max(2 * lineH, blockTop - row - 4 - histY);
-    // The lines about the times come and go with the height: not in the minimum,
-    // which would otherwise move with them.
-    p.minimum = {std::max(minimumWidth, 2 * kPad + 260), H - shared + 8 * lineH - (blockH - blockWithoutTimingH)};
-
-    // --- series averages over time ----------------------------------------------------
-    const std::size_t n = s.averages.size();
-    if (n == 0) {
-        label(Lang(request, NoSeries(s)), chartX + 10, chartY + chartBox.h / 2 - lineH / 2, Ink::Muted);
-    } else {
-        double lo = recordValue > 0.0 ? recordValue : s.averages.front().average, hi = lo;
+    // The averages' value axis: round values from below the lowest (or the record)
+    // to above the highest, a grid line each and as many labelled as keep apart;
+    // the y of a value.
+    std::function<double(double)> ValueAxis()
+    {
+        const ModeSummary& s = *m_summary;
+        double lo = m_record > 0.0 ? m_record : s.averages.front().average, hi = lo;
         for (const auto& a : s.averages) {
             lo = std::min(lo, a.average);
             hi = std::max(hi, a.average);
         }
-        const int tickCount = std::max(2, static_cast<int>(chartBox.h / (lineH * 2)));
+        const int tickCount = std::max(2, static_cast<int>(m_chart.h / (m_lineH * 2)));
         const double step = NiceStep(std::max(hi - lo, 10.0), tickCount);
         const bool flat = hi - lo < step;
         lo = std::floor(lo / step) * step - (flat ? step : 0);
         hi = std::ceil(hi / step) * step + (flat ? step : 0);
         if (hi <= lo)
             hi = lo + step;
-        auto yOf = [&](double v) { return chartY + chartBox.h - (v - lo) / (hi - lo) * chartBox.h; };
+        const Box chart = m_chart;
+        auto yOf = [chart, lo, hi](double v) { return chart.y + chart.h - (v - lo) / (hi - lo) * chart.h; };
         double lastLabel = 1e9;  // the y of the last value written, from the foot up
         for (double v = lo; v <= hi + step / 2; v += step) {
             const double at = yOf(v);
-            p.segments.push_back({{chartX, at}, {chartX + chartBox.w, at}, Ink::Grid});
-            if (lastLabel - at < lineH)
+            m_picture.segments.push_back({{m_chart.x, at}, {m_chart.x + m_chart.w, at}, Ink::Grid});
+            if (lastLabel - at < m_lineH)
                 continue;  // a low chart: every other value, so that none run together
             const std::string text = Format("%.0f", v);
-            label(text, chartX - 6 - width(text), at - lineH / 2, Ink::Muted);
+            Add(text, m_chart.x - 6 - Width(text), at - m_lineH / 2, Ink::Muted);
             lastLabel = at;
         }
-
-        const std::int64_t t0 = s.averages.front().utcMillis, t1 = s.averages.back().utcMillis;
-        // Spaced by time when the series span more than a day, else one after another.
-        const bool byTime = t1 - t0 > 24LL * 3600 * 1000;
-        const double x0 = chartX + 6, xw = chartBox.w - 12;
-        auto xOfTime = [&](std::int64_t t) {
-            return x0 + static_cast<double>(t - t0) / static_cast<double>(std::max<std::int64_t>(1, t1 - t0)) * xw;
-        };
-        auto xOf = [&](std::size_t i) {
-            if (n == 1)
-                return chartX + chartBox.w / 2;
-            return byTime ? xOfTime(s.averages[i].utcMillis)
-                          : x0 + static_cast<double>(i) / static_cast<double>(n - 1) * xw;
-        };
-        const double axisY = chartY + chartBox.h + 2;
-        if (byTime) {
-            double lastEnd = -1e9;
-            for (const TimeTick& tick : TimeTicks(t0, t1, xw, measure)) {
-                const double at = xOfTime(tick.at);
-                p.segments.push_back({{at, chartY}, {at, chartY + chartBox.h}, Ink::Grid});
-                const double w = width(tick.label);
-                const double lx = std::clamp(at - w / 2, chartX, chartX + chartBox.w - w);
-                if (lx > lastEnd + 8) {
-                    label(tick.label, lx, axisY, Ink::Muted);
-                    lastEnd = lx + w;
-                }
-            }
-        } else {
-            label(LocalDateTime(t0), chartX, axisY, Ink::Muted);
-            if (n > 1) {
-                const std::string end = LocalDateTime(t1).substr(11);
-                label(end, chartX + chartBox.w - width(end), axisY, Ink::Muted);
-            }
-        }
-        if (recordValue > 0.0) {
-            p.recordY = yOf(recordValue);
-            p.segments.push_back({{chartX, p.recordY}, {chartX + chartBox.w, p.recordY}, Ink::Record, 1.5, true});
-        }
-
-        p.averagePoints.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            p.averagePoints.push_back({xOf(i), yOf(s.averages[i].average)});
-        // The PVT: each test's lapses as a red bar from the chart's foot, the most of
-        // them a quarter of its height, beneath the medians.
-        if (pvt && s.lapses.size() == n) {
-            const int most = *std::max_element(s.lapses.begin(), s.lapses.end());
-            const double barW = std::clamp(xw / static_cast<double>(n) * 0.6, 1.0, 8.0);
-            for (std::size_t i = 0; i < n && most > 0; ++i)
-                if (s.lapses[i] > 0) {
-                    const double h = std::max(2.0, chartBox.h / 4 * s.lapses[i] / most);
-                    p.bars.push_back({xOf(i) - barW / 2, chartY + chartBox.h - h, barW, h, Ink::Record});
-                }
-        }
-        if (n <= 200) {
-            // Dots while they stay apart, so that each series can be told.
-            p.lines.push_back({p.averagePoints, Ink::Line, 2.0});
-            for (const Pt& at : p.averagePoints)
-                p.dots.push_back({at, 3.5, Ink::Line});
-        } else {
-            // Many series make a band: each pixel column from its lowest to its highest
-            // average, and the trend through it, the mean of the series around each one.
-            const std::size_t window = std::max<std::size_t>(5, n / 40);
-            std::vector<double> trend(n);
-            double sum = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                sum += s.averages[i].average;
-                if (i >= window)
-                    sum -= s.averages[i - window].average;
-                trend[i] = sum / static_cast<double>(std::min(i + 1, window));
-            }
-            Polyline trendLine{{}, Ink::Line, 2.5};
-            std::size_t i = 0;
-            while (i < n) {
-                const double column = std::floor(p.averagePoints[i].x);
-                double top = p.averagePoints[i].y, bottom = top, trendSum = 0, xs = 0;
-                std::size_t count = 0;
-                for (; i < n && std::floor(p.averagePoints[i].x) == column; ++i, ++count) {
-                    top = std::min(top, p.averagePoints[i].y);
-                    bottom = std::max(bottom, p.averagePoints[i].y);
-                    trendSum += trend[i];
-                    xs += p.averagePoints[i].x;
-                }
-                p.segments.push_back({{column + 0.5, top - 0.5}, {column + 0.5, bottom + 0.5}, Ink::Band});
-                if (i >= window || i == n)
-                    trendLine.points.push_back({xs / static_cast<double>(count), yOf(trendSum / static_cast<double>(count))});
-            }
-            p.lines.push_back(std::move(trendLine));
-        }
-        if (selected >= 0 && static_cast<std::size_t>(selected) < n) {
-            const Pt at = p.averagePoints[static_cast<std::size_t>(selected)];
-            p.segments.push_back({{at.x, chartY}, {at.x, chartY + chartBox.h}, Ink::Focus, 1.0, true});
-            p.dots.push_back({at, 5.0, Ink::Focus, true});
-            const auto& a = s.averages[static_cast<std::size_t>(selected)];
-            label(LocalDateTime(a.utcMillis) + "   " + Format("%.1f ms", a.average) + LapsesOf(s, selected, request),
-                  kPad, readoutY, Ink::Text);
-        }
+        return yOf;
     }
 
-    // --- histogram of single reaction times ----------------------------------------------
-    if (!histogram)
-        return p;
-    label(histTitle, kPad, histHeadingY, Ink::Text, true);
+    // The averages' time axis: ticks at round times whose labels keep apart, or the
+    // first and the last series' times where they are spaced one after another.
+    void TimeAxis(std::int64_t t0, std::int64_t t1, bool byTime, double xw,
+                  const std::function<double(std::int64_t)>& xOfTime)
     {
-        const double legendY = legendBeside ? histHeadingY : histHeadingY + row;
-        double x = W - kPad - width(recentText);
-        label(recentText, x, legendY, Ink::Recent);
-        p.bars.push_back({x - 14, legendY + lineH / 2 - 4.5, 9, 9, Ink::Recent});
-        x -= 24 + width(allText);
-        label(allText, x, legendY, Ink::AllTime);
-        p.bars.push_back({x - 14, legendY + lineH / 2 - 4.5, 9, 9, Ink::AllTime});
+        const double axisY = m_chart.y + m_chart.h + 2;
+        if (!byTime) {
+            Add(LocalDateTime(t0), m_chart.x, axisY, Ink::Muted);
+            if (m_summary->averages.size() > 1) {
+                const std::string end = LocalDateTime(t1).substr(11);
+                Add(end, m_chart.x + m_chart.w - Width(end), axisY, Ink::Muted);
+            }
+            return;
+        }
+        double lastEnd = -1e9;
+        for (const TimeTick& tick : TimeTicks(t0, t1, xw, m_measure)) {
+            const double at = xOfTime(tick.at);
+            m_picture.segments.push_back({{at, m_chart.y}, {at, m_chart.y + m_chart.h}, Ink::Grid});
+            const double w = Width(tick.label);
+            const double lx = std::clamp(at - w / 2, m_chart.x, m_chart.x + m_chart.w - w);
+            if (lx > lastEnd + 8) {
+                Add(tick.label, lx, axisY, Ink::Muted);
+                lastEnd = lx + w;
+            }
+        }
     }
-    const Buckets b = BucketsOf(s);
-    if (b.allTotal > 0) {
-        const int count = static_cast<int>(b.all.size());
-        const bool overflow = b.allOver > 0 || b.recentOver > 0;
+
+    // Many series make a band: each pixel column from its lowest to its highest
+    // average, and the trend through it, the mean of the series around each one.
+    void Band(const std::function<double(double)>& yOf)
+    {
+        const ModeSummary& s = *m_summary;
+        const std::vector<Pt>& points = m_picture.averagePoints;
+        const std::size_t n = points.size();
+        const std::size_t window = std::max<std::size_t>(5, n / 40);
+        std::vector<double> trend(n);
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            sum += s.averages[i].average;
+            if (i >= window)
+                sum -= s.averages[i - window].average;
+            trend[i] = sum / static_cast<double>(std::min(i + 1, window));
+        }
+        Polyline trendLine{{}, Ink::Line, 2.5};
+        std::size_t i = 0;
+        while (i < n) {
+            const double column = std::floor(points[i].x);
+            double top = points[i].y, bottom = top, trendSum = 0, xs = 0;
+            std::size_t count = 0;
+            for (; i < n && std::floor(points[i].x) == column; ++i, ++count) {
+                top = std::min(top, points[i].y);
+                bottom = std::max(bottom, points[i].y);
+                trendSum += trend[i];
+                xs += points[i].x;
+            }
+            m_picture.segments.push_back({{column + 0.5, top - 0.5}, {column + 0.5, bottom + 0.5}, Ink::Band});
+            if (i >= window || i == n)
+                trendLine.points.push_back(
+                    {xs / static_cast<double>(count), yOf(trendSum / static_cast<double>(count))});
+        }
+        m_picture.lines.push_back(std::move(trendLine));
+    }
+
+    // The histogram of single reaction times, all time beside the recent ones, each
+    // as a share of its answers; the times past the last bucket in a bar of their own.
+    void Histogram()
+    {
+        Add(m_histTitle, kPad, m_histHeadingY, Ink::Text, true);
+        const double legendY = m_legendBeside ? m_histHeadingY : m_histHeadingY + m_row;
+        double x = m_width - kPad - Width(m_recentText);
+        Add(m_recentText, x, legendY, Ink::Recent);
+        m_picture.bars.push_back({x - 14, legendY + m_lineH / 2 - 4.5, 9, 9, Ink::Recent});
+        x -= 24 + Width(m_allText);
+        Add(m_allText, x, legendY, Ink::AllTime);
+        m_picture.bars.push_back({x - 14, legendY + m_lineH / 2 - 4.5, 9, 9, Ink::AllTime});
+
+        const Buckets buckets = BucketsOf(*m_summary);
+        if (buckets.allTotal <= 0)
+            return;
+        const int count = static_cast<int>(buckets.all.size());
+        const bool overflow = buckets.allOver > 0 || buckets.recentOver > 0;
         const int slots = count + (overflow ? 2 : 0);  // a gap before the overflow bar
-        const double bw = chartBox.w / slots;
-        const double allTotal = b.allTotal, recentTotal = std::max(1, b.recentTotal);
+        const double slotW = m_chart.w / slots;
+        const double allTotal = buckets.allTotal, recentTotal = std::max(1, buckets.recentTotal);
         double top = 0;
         for (int i = 0; i < count; ++i)
-            top = std::max({top, b.all[static_cast<std::size_t>(i)] / allTotal,
-                            b.recent[static_cast<std::size_t>(i)] / recentTotal});
-        top = std::max({top, b.allOver / allTotal, b.recentOver / recentTotal, 1e-9});
+            top = std::max({top, buckets.all[static_cast<std::size_t>(i)] / allTotal,
+                            buckets.recent[static_cast<std::size_t>(i)] / recentTotal});
+        top = std::max({top, buckets.allOver / allTotal, buckets.recentOver / recentTotal, 1e-9});
         // The share axis in whole percent, ticked so that the peak can be read off.
-        const int shareTicks = std::max(1, static_cast<int>(histH / (lineH * 1.6)));
+        const int shareTicks = std::max(1, static_cast<int>(m_histH / (m_lineH * 1.6)));
         const double shareStep = std::max(1.0, NiceStep(top * 100, shareTicks));
         const double topShare = std::ceil(top * 100 / shareStep) * shareStep;
-        auto yOfShare = [&](double share) { return histY + histH - share * 100 / topShare * histH; };
+        const double foot = m_histY + m_histH;
         for (double v = 0; v <= topShare + shareStep / 2; v += shareStep) {
-            const double at = yOfShare(v / 100);
-            p.segments.push_back({{chartX, at}, {chartX + chartBox.w, at}, Ink::Grid});
+            const double at = foot - v / 100 * 100 / topShare * m_histH;
+            m_picture.segments.push_back({{m_chart.x, at}, {m_chart.x + m_chart.w, at}, Ink::Grid});
             const std::string text = Format("%.0f%%", v);
-            label(text, chartX - 6 - width(text), at - lineH / 2, Ink::Muted);
+            Add(text, m_chart.x - 6 - Width(text), at - m_lineH / 2, Ink::Muted);
         }
         auto bars = [&](int slot, int all, int recent) {
-            const double x = chartX + slot * bw;
-            const double h1 = histH * (all / allTotal) * 100 / topShare;
-            const double h2 = histH * (recent / recentTotal) * 100 / topShare;
-            const double w = std::max(1.0, bw * 0.42);
+            const double left = m_chart.x + slot * slotW;
+            const double allH = m_histH * (all / allTotal) * 100 / topShare;
+            const double recentH = m_histH * (recent / recentTotal) * 100 / topShare;
+            const double w = std::max(1.0, slotW * 0.42);
             if (all > 0)
-                p.bars.push_back({x + bw * 0.08, histY + histH - h1, w, h1, Ink::AllTime});
+                m_picture.bars.push_back({left + slotW * 0.08, foot - allH, w, allH, Ink::AllTime});
             if (recent > 0)
-                p.bars.push_back({x + bw * 0.5, histY + histH - h2, w, h2, Ink::Recent});
+                m_picture.bars.push_back({left + slotW * 0.5, foot - recentH, w, recentH, Ink::Recent});
         };
         for (int i = 0; i < count; ++i)
-            bars(i, b.all[static_cast<std::size_t>(i)], b.recent[static_cast<std::size_t>(i)]);
+            bars(i, buckets.all[static_cast<std::size_t>(i)], buckets.recent[static_cast<std::size_t>(i)]);
         // The ms axis: ticks at round times the labels of which fit.
-        const double axisY = histY + histH + 2;
-        const int end = b.first + count * b.width;
-        const double msW = width("0000") + 16;
-        const double msStep = std::max<double>(b.width, NiceStep(end - b.first, std::max(1, static_cast<int>(count * bw / msW))));
+        const double axisY = foot + 2;
+        const int end = buckets.first + count * buckets.width;
+        const double msW = Width("0000") + 16;
+        const double msStep = std::max<double>(
+            buckets.width, NiceStep(end - buckets.first, std::max(1, static_cast<int>(count * slotW / msW))));
         double lastEnd = -1e9;
-        for (double v = std::ceil(b.first / msStep) * msStep; v <= end; v += msStep) {
-            const double at = chartX + (v - b.first) / b.width * bw;
+        for (double v = std::ceil(buckets.first / msStep) * msStep; v <= end; v += msStep) {
+            const double at = m_chart.x + (v - buckets.first) / buckets.width * slotW;
             const std::string text = Format("%.0f", v);
-            const double lx = std::clamp(at - width(text) / 2, chartX, chartX + chartBox.w - width(text));
-            p.segments.push_back({{at, histY + histH}, {at, histY + histH + 3}, Ink::Muted});
+            const double lx = std::clamp(at - Width(text) / 2, m_chart.x, m_chart.x + m_chart.w - Width(text));
+            m_picture.segments.push_back({{at, foot}, {at, foot + 3}, Ink::Muted});
             if (lx > lastEnd + 6) {
-                label(text, lx, axisY, Ink::Muted);
-                lastEnd = lx + width(text);
+                Add(text, lx, axisY, Ink::Muted);
+                lastEnd = lx + Width(text);
             }
         }
         if (overflow) {
-            bars(count + 1, b.allOver, b.recentOver);
+            bars(count + 1, buckets.allOver, buckets.recentOver);
             const std::string text = Format("\xE2\x89\xA5%d", end);  // the rest: at least that
-            const double lx = std::min(chartX + (count + 1.5) * bw - width(text) / 2, chartX + chartBox.w - width(text));
+            const double lx =
+                std::min(m_chart.x + (count + 1.5) * slotW - Width(text) / 2, m_chart.x + m_chart.w - Width(text));
             if (lx > lastEnd + 6)
-                label(text, lx, axisY, Ink::Muted);
+                Add(text, lx, axisY, Ink::Muted);
         }
-        p.segments.push_back({{chartX, histY + histH}, {chartX + chartBox.w, histY + histH}, Ink::Grid});
+        m_picture.segments.push_back({{m_chart.x, foot}, {m_chart.x + m_chart.w, foot}, Ink::Grid});
     }
-    return p;
+
+    const WindowRequest& m_request;
+    const double m_width, m_height;
+    const Measure& m_measure;
+    const double m_lineH, m_row;
+    Picture m_picture;
+    double m_minimumWidth = 0;
+    const ModeSummary* m_summary = nullptr;
+    bool m_pvt = false;
+    double m_record = 0.0;
+    double m_timingH = 0;  // of the lines about the times under the last series
+    std::string m_histTitle, m_allText, m_recentText;
+    bool m_legendBeside = false;
+    bool m_histogram = false;  // room for it
+    Box m_chart{};             // the averages' chart
+    double m_histHeadingY = 0, m_histY = 0, m_histH = 0;
+};
+
+}  // namespace
+
+Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& request, const std::string& folder,
+                double width, double height, const Measure& measure, int selected)
+{
+    Layout layout(request, width, height, measure);
+    return summary ? layout.Mode(*summary, mode, selected) : layout.Unreadable(folder);
 }
 
 TimingWords DescribeTiming(const TimingTally& t, char language)
