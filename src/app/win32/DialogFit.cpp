@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/WindowObject.h"
+
 namespace {
 
 bool IsKind(HWND control, const wchar_t* kind)
@@ -28,10 +30,11 @@ std::wstring TextOf(HWND control)
 SIZE ExtentOf(HWND control, const std::wstring& text)
 {
     HDC dc = ::GetDC(control);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
     RECT box{0, 0, 0, 0};
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    ::SelectObject(dc, old);
+    {
+        const win32::Selected font(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    }
     ::ReleaseDC(control, dc);
     return {box.right - box.left, box.bottom - box.top};
 }

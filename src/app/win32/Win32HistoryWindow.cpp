@@ -26,6 +26,7 @@ using std::min;
 #include "history/window/HistoryPages.h"
 #include "host/HistoryModel.h"
 #include "platform/win32/GdiCanvas.h"
+#include "platform/win32/WindowObject.h"
 #include "resources/Version.h"
 #include "text/Format.h"
 
@@ -94,8 +95,7 @@ void Select(HWND hwnd, int series)
 // the latter, and drawn scaled.
 double ScaleOf(HWND hwnd)
 {
-    const UINT dpi = ::GetDpiForWindow(hwnd);
-    return dpi > 0 ? dpi / 96.0 : 1.0;
+    return win32::DpiOf(hwnd) / 96.0;
 }
 
 // The chart's fonts as GDI+ draws them (at the scale of 96 dpi, as the chart is
@@ -127,6 +127,66 @@ struct Fonts {
     std::unique_ptr<Gdiplus::StringFormat> format;
 };
 
+// The chart of c at width by height pixels, drawn into dc.
+void Draw(HWND hwnd, HDC dc, Chart& c, int width, int height)
+{
+    Gdiplus::Graphics g(dc);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    const chart::Rgb back = SystemColour(COLOR_WINDOW), fore = SystemColour(COLOR_WINDOWTEXT);
+    // A dark theme: text lighter than its background.
+    const bool dark = fore.r + fore.g + fore.b > back.r + back.g + back.b;
+    const auto colour = [&](chart::Ink ink) { return Colour(chart::InkColour(ink, back, fore, dark)); };
+    g.Clear(Colour(back));
+    g.ScaleTransform(static_cast<Gdiplus::REAL>(c.scale), static_cast<Gdiplus::REAL>(c.scale));
+    const Fonts fonts(dc, c.font, c.scale);
+    c.picture = chart::Compose(c.summary, c.mode, c.request, c.folder, width / c.scale, height / c.scale,
+                               fonts.MeasureWith(g), c.selected);
+    const chart::Picture& p = c.picture;
+    for (const auto& s : p.segments) {
+        Gdiplus::Pen pen(colour(s.ink), static_cast<Gdiplus::REAL>(s.width));
+        if (s.dashed)
+            pen.SetDashStyle(Gdiplus::DashStyleDash);
+        g.DrawLine(&pen, Gdiplus::PointF(s.a.x, s.a.y), Gdiplus::PointF(s.b.x, s.b.y));
+    }
+    for (const auto& l : p.lines) {
+        if (l.points.size() < 2)
+            continue;
+        std::vector<Gdiplus::PointF> points;
+        for (const auto& at : l.points)
+            points.emplace_back(at.x, at.y);
+        Gdiplus::Pen pen(colour(l.ink), static_cast<Gdiplus::REAL>(l.width));
+        pen.SetLineJoin(Gdiplus::LineJoinRound);
+        g.DrawLines(&pen, points.data(), static_cast<INT>(points.size()));
+    }
+    for (const auto& b : p.bars) {
+        Gdiplus::SolidBrush brush(colour(b.ink));
+        g.FillRectangle(&brush, Gdiplus::RectF(b.x, b.y, b.w, b.h));
+    }
+    for (const auto& d : p.dots) {
+        const Gdiplus::RectF box(d.at.x - d.radius, d.at.y - d.radius, 2 * d.radius, 2 * d.radius);
+        if (d.ring) {
+            Gdiplus::Pen pen(colour(d.ink), 2);
+            g.DrawEllipse(&pen, box);
+        } else {
+            Gdiplus::SolidBrush brush(colour(d.ink));
+            g.FillEllipse(&brush, box);
+        }
+    }
+    for (const auto& l : p.labels) {
+        const std::wstring text = Wide(l.text);
+        Gdiplus::SolidBrush brush(colour(l.ink));
+        g.DrawString(text.c_str(), static_cast<INT>(text.size()), l.bold ? fonts.bold.get() : fonts.regular.get(),
+                     Gdiplus::PointF(l.x, l.y), fonts.format.get(), &brush);
+    }
+    if (::GetFocus() == hwnd) {
+        Gdiplus::Pen pen(colour(chart::Ink::Focus), 1);
+        pen.SetDashStyle(Gdiplus::DashStyleDot);
+        g.DrawRectangle(&pen, Gdiplus::RectF(1, 1, static_cast<Gdiplus::REAL>(width / c.scale - 3),
+                                             static_cast<Gdiplus::REAL>(height / c.scale - 3)));
+    }
+}
+
 void Paint(HWND hwnd, HDC target)
 {
     Chart& c = *ChartOf(hwnd);
@@ -139,66 +199,11 @@ void Paint(HWND hwnd, HDC target)
     // Drawn aside and shown at once: no flicker while it is drawn.
     HDC dc = ::CreateCompatibleDC(target);
     HBITMAP bitmap = ::CreateCompatibleBitmap(target, width, height);
-    HGDIOBJ was = ::SelectObject(dc, bitmap);
     {
-        Gdiplus::Graphics g(dc);
-        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-        const chart::Rgb back = SystemColour(COLOR_WINDOW), fore = SystemColour(COLOR_WINDOWTEXT);
-        // A dark theme: text lighter than its background.
-        const bool dark = fore.r + fore.g + fore.b > back.r + back.g + back.b;
-        const auto colour = [&](chart::Ink ink) { return Colour(chart::InkColour(ink, back, fore, dark)); };
-        g.Clear(Colour(back));
-        g.ScaleTransform(static_cast<Gdiplus::REAL>(c.scale), static_cast<Gdiplus::REAL>(c.scale));
-        const Fonts fonts(dc, c.font, c.scale);
-        c.picture = chart::Compose(c.summary, c.mode, c.request, c.folder, width / c.scale, height / c.scale,
-                                   fonts.MeasureWith(g), c.selected);
-        const chart::Picture& p = c.picture;
-        for (const auto& s : p.segments) {
-            Gdiplus::Pen pen(colour(s.ink), static_cast<Gdiplus::REAL>(s.width));
-            if (s.dashed)
-                pen.SetDashStyle(Gdiplus::DashStyleDash);
-            g.DrawLine(&pen, Gdiplus::PointF(s.a.x, s.a.y), Gdiplus::PointF(s.b.x, s.b.y));
-        }
-        for (const auto& l : p.lines) {
-            if (l.points.size() < 2)
-                continue;
-            std::vector<Gdiplus::PointF> points;
-            for (const auto& at : l.points)
-                points.emplace_back(at.x, at.y);
-            Gdiplus::Pen pen(colour(l.ink), static_cast<Gdiplus::REAL>(l.width));
-            pen.SetLineJoin(Gdiplus::LineJoinRound);
-            g.DrawLines(&pen, points.data(), static_cast<INT>(points.size()));
-        }
-        for (const auto& b : p.bars) {
-            Gdiplus::SolidBrush brush(colour(b.ink));
-            g.FillRectangle(&brush, Gdiplus::RectF(b.x, b.y, b.w, b.h));
-        }
-        for (const auto& d : p.dots) {
-            const Gdiplus::RectF box(d.at.x - d.radius, d.at.y - d.radius, 2 * d.radius, 2 * d.radius);
-            if (d.ring) {
-                Gdiplus::Pen pen(colour(d.ink), 2);
-                g.DrawEllipse(&pen, box);
-            } else {
-                Gdiplus::SolidBrush brush(colour(d.ink));
-                g.FillEllipse(&brush, box);
-            }
-        }
-        for (const auto& l : p.labels) {
-            const std::wstring text = Wide(l.text);
-            Gdiplus::SolidBrush brush(colour(l.ink));
-            g.DrawString(text.c_str(), static_cast<INT>(text.size()), l.bold ? fonts.bold.get() : fonts.regular.get(),
-                         Gdiplus::PointF(l.x, l.y), fonts.format.get(), &brush);
-        }
-        if (::GetFocus() == hwnd) {
-            Gdiplus::Pen pen(colour(chart::Ink::Focus), 1);
-            pen.SetDashStyle(Gdiplus::DashStyleDot);
-            g.DrawRectangle(&pen, Gdiplus::RectF(1, 1, static_cast<Gdiplus::REAL>(width / c.scale - 3),
-                                                 static_cast<Gdiplus::REAL>(height / c.scale - 3)));
-        }
+        const win32::Selected drawnInto(dc, bitmap);
+        Draw(hwnd, dc, c, width, height);
+        ::BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
     }
-    ::BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-    ::SelectObject(dc, was);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
 }
@@ -333,10 +338,11 @@ int DialogY(HWND dialog, int units)
 int TextWidth(HWND control, const wchar_t* text)
 {
     HDC dc = ::GetDC(control);
-    HGDIOBJ was = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
     RECT r{};
-    ::DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_SINGLELINE);
-    ::SelectObject(dc, was);
+    {
+        const win32::Selected font(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+        ::DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_SINGLELINE);
+    }
     ::ReleaseDC(control, dc);
     return r.right;
 }
@@ -647,12 +653,11 @@ struct ParticipantAsked {
 
 INT_PTR CALLBACK ParticipantProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    auto* asked = win32::DialogObject<ParticipantAsked>(dialog, message, lParam);
     if (message == WM_INITDIALOG) {
-        ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        const auto& asked = *reinterpret_cast<const ParticipantAsked*>(lParam);
-        ::SetWindowTextW(dialog, Text(asked.request, text::kParticipantTitle).c_str());
-        ::SetDlgItemTextW(dialog, kIdParticipantAsk, Text(asked.request, text::kParticipantAsk).c_str());
-        ::SetDlgItemTextW(dialog, kIdParticipantLabel, Wide(asked.label).c_str());
+        ::SetWindowTextW(dialog, Text(asked->request, text::kParticipantTitle).c_str());
+        ::SetDlgItemTextW(dialog, kIdParticipantAsk, Text(asked->request, text::kParticipantAsk).c_str());
+        ::SetDlgItemTextW(dialog, kIdParticipantLabel, Wide(asked->label).c_str());
         return TRUE;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
@@ -665,7 +670,7 @@ INT_PTR CALLBACK ParticipantProcedure(HWND dialog, UINT message, WPARAM wParam, 
             ::MessageBeep(MB_ICONWARNING);  // letters and digits only: asked again
             return TRUE;
         }
-        reinterpret_cast<ParticipantAsked*>(::GetWindowLongPtrW(dialog, DWLP_USER))->label = label;
+        asked->label = label;
         ::EndDialog(dialog, IDOK);
         return TRUE;
     }
@@ -879,8 +884,7 @@ INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_INITDIALOG: {
         g_pagesWindow = dialog;
         g_pageKeys = ::SetWindowsHookExW(WH_MSGFILTER, &PageKeys, nullptr, ::GetCurrentThreadId());
-        ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        Window& w = *reinterpret_cast<Window*>(lParam);
+        Window& w = *win32::DialogObject<Window>(dialog, message, lParam);
         Open(dialog, w);
         ShowMode(dialog, w.model.Mode());
         PlaceFirst(dialog, w);

@@ -20,6 +20,7 @@
 #include "host/CommandLine.h"
 #include "host/HistoryStart.h"
 #include "platform/DesktopName.h"
+#include "platform/win32/WindowObject.h"
 #include "pvt/Pvt.h"
 #include "resources/ToolbarStrip.h"
 #include "resources/Version.h"
@@ -104,22 +105,6 @@ struct PictureStrip {
 constexpr PictureStrip kStrips[] = {{100, kIdToolbarBitmap}, {150, kIdToolbarBitmap150}, {200, kIdToolbarBitmap200}};
 constexpr int kPictureCount = 10;
 
-// The screen's pixels an inch where window is. The calls for it are Windows 10's:
-// where they are missing, the system's one figure.
-int DpiOf(HWND window)
-{
-    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
-    static const auto call = reinterpret_cast<GetDpiForWindowCall>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (call)
-        if (const UINT dpi = call(window))
-            return static_cast<int>(dpi);
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
-}
-
 // The window's size for a client area of width by height at dpi.
 SIZE OuterSize(int width, int height, DWORD style, int dpi)
 {
@@ -176,9 +161,9 @@ std::string GetText(HWND dialog, int id)
 
 INT_PTR CALLBACK ValidationProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    auto* context = win32::DialogObject<ValidationContext>(dialog, message, lParam);
     if (message == WM_INITDIALOG) {
-        ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        const ValidationLogic& f = reinterpret_cast<ValidationContext*>(lParam)->form;
+        const ValidationLogic& f = context->form;
         SetText(dialog, kIdLanguage, f.m_strLanguage);
         SetText(dialog, kIdIdeaTitle, f.m_strIdeaTitle);
         SetText(dialog, kIdParagraph1, f.m_strParagraph1);
@@ -200,7 +185,6 @@ INT_PTR CALLBACK ValidationProcedure(HWND dialog, UINT message, WPARAM wParam, L
                   L"-0000000000");
         return TRUE;
     }
-    auto* context = reinterpret_cast<ValidationContext*>(::GetWindowLongPtrW(dialog, DWLP_USER));
     if (message != WM_COMMAND || !context)
         return FALSE;
     ValidationLogic& f = context->form;
@@ -232,7 +216,7 @@ CWin32MainFrame::CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &CWin32MainFrame::Procedure;
+    wc.lpfnWndProc = &win32::ObjectProcedure<CWin32MainFrame>;
     wc.hInstance = instance;
     wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(kIdProgramIcon));
     wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
@@ -245,8 +229,8 @@ CWin32MainFrame::CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound
     const DWORD style = WS_OVERLAPPEDWINDOW;
     m_hwnd = ::CreateWindowExW(0, kClassName, LoadText(kIdTitle).c_str(), style, 100, 100, kClientWidth,
                                kClientHeight, nullptr, BuildMenu(), instance, this);
-    m_dpi = DpiOf(m_hwnd);
-    const SIZE outer = OuterSize(::MulDiv(kClientWidth, m_dpi, 96), ::MulDiv(kClientHeight, m_dpi, 96), style, m_dpi);
+    m_dpi = win32::DpiOf(m_hwnd);
+    const SIZE outer = OuterSize(win32::Scaled(kClientWidth, m_dpi), win32::Scaled(kClientHeight, m_dpi), style, m_dpi);
     ::SetWindowPos(m_hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     BuildToolbar();
     m_view = std::make_unique<Win32ViewWindow>(m_hwnd, doc, clock, sound, volume, *this, history);
@@ -379,17 +363,6 @@ void CWin32MainFrame::OnCommand(int command)
     } else if (command == cmd::kAppExit) {
         ::SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
     }
-}
-
-LRESULT CALLBACK CWin32MainFrame::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<CWin32MainFrame*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->m_hwnd = hwnd;
-    }
-    auto* self = reinterpret_cast<CWin32MainFrame*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    return self ? self->Handle(message, wParam, lParam) : ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 LRESULT CWin32MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam)

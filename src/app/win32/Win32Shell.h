@@ -12,6 +12,7 @@
 #include "platform/Sound.h"
 #include "platform/VolumeNumber.h"
 #include "platform/posix/SteadyClock.h"
+#include "platform/win32/WindowObject.h"
 #include "view/DialogHost.h"
 #include "app/win32/Win32ViewWindow.h"
 
@@ -39,7 +40,7 @@ public:
     void ShowHistoryWindow(const history::WindowRequest& request) override;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK win32::ObjectProcedure<CWin32MainFrame>(HWND, UINT, WPARAM, LPARAM);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void BuildToolbar();
     void UsePicturesFor(int dpi);

@@ -16,6 +16,7 @@
 #include "platform/win32/Accessible.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/RawInputStamps.h"
+#include "platform/win32/WindowObject.h"
 #include "view/Platform.h"
 #include "view/VeskView.h"
 
@@ -57,7 +58,7 @@ public:
     void SleepUntilInput(std::uint32_t ms) override;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK win32::ObjectProcedure<Win32ViewWindow>(HWND, UINT, WPARAM, LPARAM);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void OnPaint();
     // Tells screen readers what the paint changed in what the window shows.

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/win32/WindowObject.h"
+
 GdiObjects::~GdiObjects()
 {
     for (auto& [key, brush] : m_brushes)
@@ -27,22 +29,24 @@ HFONT GdiObjects::FontOf(const Font& f, int dpi)
         const bool courier = f.face.rfind("Courier", 0) == 0;
         const BYTE family = courier ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_ROMAN;
         auto make = [&](int width) {
-            return ::CreateFontW(::MulDiv(f.height, dpi, 96), width, 0, 0, f.weight, FALSE, FALSE, FALSE,
+            return ::CreateFontW(win32::Scaled(f.height, dpi), width, 0, 0, f.weight, FALSE, FALSE, FALSE,
                                  DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, family,
                                  Wide(f.face).c_str());
         };
         // The face at its own width where that is within a pixel of the width asked:
         // Wine draws a bold face squeezed to another width in its regular weight.
         font = make(0);
-        const int asked = ::MulDiv(f.width, dpi, 96);
+        const int asked = win32::Scaled(f.width, dpi);
         if (f.width > 0 && font) {
             TEXTMETRICW metrics{};
             HDC dc = ::CreateCompatibleDC(nullptr);
-            const HGDIOBJ before = ::SelectObject(dc, font);
-            const bool measured = ::GetTextMetricsW(dc, &metrics) != 0;
-            ::SelectObject(dc, before);
+            bool measured = false;
+            {
+                const win32::Selected measuring(dc, font);
+                measured = ::GetTextMetricsW(dc, &metrics) != 0;
+            }
             ::DeleteDC(dc);
-            if (!measured || std::abs(metrics.tmAveCharWidth - asked) > ::MulDiv(1, dpi, 96)) {
+            if (!measured || std::abs(metrics.tmAveCharWidth - asked) > win32::Scaled(1, dpi)) {
                 ::DeleteObject(font);
                 font = make(asked);
             }

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "platform/Canvas.h"
+#include "platform/win32/WindowObject.h"
 
 // The GDI objects of the view, made once per run and released at its end.
 class GdiObjects {
@@ -53,6 +54,6 @@ private:
     GdiObjects& m_objects;
     int m_dpi;
     int m_saved;
-    int Out(int page) const { return ::MulDiv(page, m_dpi, 96); }
+    int Out(int page) const { return win32::Scaled(page, m_dpi); }
     int In(int device) const { return ::MulDiv(device, 96, m_dpi); }
 };

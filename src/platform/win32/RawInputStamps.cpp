@@ -34,13 +34,12 @@ void RawInputStamps::Run()
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &RawInputStamps::Procedure;
+    wc.lpfnWndProc = &win32::ObjectProcedure<RawInputStamps>;
     wc.hInstance = instance;
     wc.lpszClassName = kClassName;
     ::RegisterClassExW(&wc);
     m_hwnd = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
     if (m_hwnd) {
-        ::SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         // Keyboard and mouse, also while another window of the program has the focus.
         RAWINPUTDEVICE devices[2] = {{0x01, 0x06, RIDEV_INPUTSINK, m_hwnd}, {0x01, 0x02, RIDEV_INPUTSINK, m_hwnd}};
         m_running = ::RegisterRawInputDevices(devices, 2, sizeof devices[0]) != FALSE;
@@ -86,22 +85,21 @@ void RawInputStamps::MeasureTickStep()
         m_tickStep = step;
 }
 
-LRESULT CALLBACK RawInputStamps::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT RawInputStamps::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = reinterpret_cast<RawInputStamps*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (message == WM_INPUT && self) {
-        self->OnInput(reinterpret_cast<HRAWINPUT>(lParam));
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_INPUT) {
+        OnInput(reinterpret_cast<HRAWINPUT>(lParam));
+        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
     }
     if (message == WM_CLOSE) {
-        ::DestroyWindow(hwnd);
+        ::DestroyWindow(m_hwnd);
         return 0;
     }
     if (message == WM_DESTROY) {
         ::PostQuitMessage(0);
         return 0;
     }
-    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
 }
 
 void RawInputStamps::OnInput(HRAWINPUT input)

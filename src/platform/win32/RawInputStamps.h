@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/win32/WindowObject.h"
+
 class RawInputStamps {
 public:
     // What pressed: a key by its scan code (KeyOf...), or one of these for the buttons.
@@ -46,7 +48,8 @@ public:
 
 private:
     void Run();
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK win32::ObjectProcedure<RawInputStamps>(HWND, UINT, WPARAM, LPARAM);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void OnInput(HRAWINPUT input);
     void MeasureTickStep();
 
