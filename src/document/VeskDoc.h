@@ -18,6 +18,21 @@ constexpr unsigned kHistoryWaiting = 32;  // the history is held by another prog
 constexpr unsigned kNotAFile = 64;        // a folder (or the like) stands under a records file's name
 }  // namespace notice
 
+// The texts the document's text fields take, each named once.
+namespace page {
+constexpr const char* kExplanation = "explanation";  // the index page
+constexpr const char* kTask = "task";                // a mode's game
+constexpr const char* kPvt = "pvt";                  // the PVT
+}  // namespace page
+namespace timerstate {
+constexpr const char* kPause = "pause";    // timer 1 runs the random wait
+constexpr const char* kPassive = "pasiv";  // timer 1 runs mode B's 1000-ms window of no answer
+}  // namespace timerstate
+namespace side {
+constexpr const char* kLeft = "left";    // mode B: the colour to answer; mode C: the left hand
+constexpr const char* kRight = "right";  // mode B: the colour to leave alone; mode C: the right hand
+}  // namespace side
+
 class CVeskDoc {
 public:
     // timeMillis: the milliseconds part (0..999) of the time of day at start,
@@ -25,20 +40,20 @@ public:
     explicit CVeskDoc(int timeMillis);
 
     // --- page, mode, the attempt in progress --------------------------------------
-    std::string m_strPage = "explanation";  // "explanation" or "task"
+    std::string m_strPage = page::kExplanation;  // page::kExplanation, kTask or kPvt
     char m_chMode = ' ';                     // 'a', 'b', 'c'; blank until chosen
     int m_nDelay = 0;                        // first random number, then the wait in ms
     std::uint32_t m_dwStartTick = 0;
     std::uint32_t m_dwStopTick = 0;
     int m_nReaction = 0;  // ms; 0 = nothing measured
     bool m_bTiming = false;
-    std::string m_strSide;  // "left" or "right"
+    std::string m_strSide;  // side::kLeft or side::kRight
     int m_nChanger = 0;     // repeat limit of the side scheduler
     bool m_bMistake = false;
     bool m_bPassive = false;  // the square asks for no answer
     bool m_bFalseStart = false;
     bool m_bPauseRunning = false;
-    std::string m_strTimerState;  // "pause" or "pasiv"; never cleared once set
+    std::string m_strTimerState;  // timerstate::kPause or kPassive; never cleared once set
     bool m_bAttemptOver = false;
     int m_nRandom = 0;
     int m_nSide = -1;  // 0 left, 1 right, -1 none yet

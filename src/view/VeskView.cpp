@@ -43,10 +43,10 @@ void CVeskView::OnDraw(Canvas& dc)
             return;
         }
 
-        if (doc.m_strPage == "explanation") {
+        if (doc.m_strPage == page::kExplanation) {
             ShowExplanationPage();
             doc.m_bAttemptOver = true;
-        } else if (doc.m_strPage == "pvt") {
+        } else if (doc.m_strPage == page::kPvt) {
             DrawPvtPage();
             doc.m_bAttemptOver = true;
         } else {
@@ -54,12 +54,12 @@ void CVeskView::OnDraw(Canvas& dc)
             if (doc.m_bAttemptOver)
                 ShowResults();
             if (!doc.m_bSeriesComplete) {
-                if (doc.m_bAttemptOver && !doc.m_bPauseRunning && doc.m_strPage == "task") {
+                if (doc.m_bAttemptOver && !doc.m_bPauseRunning && doc.m_strPage == page::kTask) {
                     doc.m_bAttemptOver = false;
                     ScheduleAttempt();
                     StartPause();  // sets m_bPauseRunning, so no square in this paint
                 }
-                if (!doc.m_bAttemptOver && !doc.m_bPauseRunning && doc.m_strPage == "task")
+                if (!doc.m_bAttemptOver && !doc.m_bPauseRunning && doc.m_strPage == page::kTask)
                     ShowStimulus();
             }
         }

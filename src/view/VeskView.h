@@ -28,6 +28,14 @@
 #include "view/Platform.h"
 #include "view/records/RecordsFile.h"
 
+// The scopes ResetState resets.
+namespace reset {
+constexpr std::string_view kBig = "big";          // the attempt and the series, all of it
+constexpr std::string_view kTime = "time";        // the attempt's moments and its time
+constexpr std::string_view kResults = "results";  // the series' times and figures
+constexpr std::string_view kButton = "button";    // ready for the next attempt of the game's page
+}  // namespace reset
+
 // Virtual-key codes the view acts on.
 namespace vk {
 constexpr unsigned kEnter = 0x0D;

@@ -72,7 +72,7 @@ bool CVeskView::IsCommandEnabled(int command) const
     if (const char mode = ModeOf(command))
         return CanChooseMode(mode);
     if (IsPvt(command))
-        return GetDocument().m_strPage != "pvt";
+        return GetDocument().m_strPage != page::kPvt;
     if (const char language = LanguageOf(command))
         return CanChooseLanguage(language);
     return true;  // About, Validation, History, toolbar toggle and Exit are always there
@@ -88,12 +88,12 @@ void CVeskView::ChooseLanguage(char chLanguage)
 
 bool CVeskView::CanShowIndexPage() const
 {
-    return GetDocument().m_strPage != "explanation";
+    return GetDocument().m_strPage != page::kExplanation;
 }
 
 bool CVeskView::CanChooseMode(char chMode) const
 {
-    return !(GetDocument().m_chMode == chMode && GetDocument().m_strPage == "task");
+    return !(GetDocument().m_chMode == chMode && GetDocument().m_strPage == page::kTask);
 }
 
 bool CVeskView::CanChooseLanguage(char chLanguage) const
@@ -113,7 +113,7 @@ void CVeskView::ShowHistoryWindow()
     const CVeskDoc& doc = GetDocument();
     history::WindowRequest request;
     request.language = doc.m_chLanguage;
-    request.mode = doc.m_strPage == "pvt" ? 'p' : ModeIndex(doc.m_chMode) >= 0 ? doc.m_chMode : 'a';
+    request.mode = doc.m_strPage == page::kPvt ? 'p' : ModeIndex(doc.m_chMode) >= 0 ? doc.m_chMode : 'a';
     for (int m = 0; m < 3; ++m) {
         const double total = doc.m_dTotalRecord[m], session = doc.m_dSessionRecord[m];
         request.sessionRecords[m] = session != 0.0 && (total == 0.0 || session < total);

@@ -86,26 +86,26 @@ void CVeskView::ScheduleAttempt()
 void CVeskView::StartPause()
 {
     CVeskDoc& doc = GetDocument();
-    ResetState("time");
+    ResetState(reset::kTime);
     doc.m_nDelay = kWaitBase + kWaitStep * (doc.m_nDelay % 99);
-    doc.m_strTimerState = "pause";
+    doc.m_strTimerState = timerstate::kPause;
     StartTimer();
 }
 
 void CVeskView::StartTimer()
 {
     CVeskDoc& doc = GetDocument();
-    if (doc.m_strTimerState == "pause") {
+    if (doc.m_strTimerState == timerstate::kPause) {
         doc.m_bPauseRunning = true;
         m_nTimerId = m_platform.window.SetTimer(kTimerId, static_cast<unsigned>(doc.m_nDelay));
     }
-    if (doc.m_strTimerState == "pasiv")
+    if (doc.m_strTimerState == timerstate::kPassive)
         m_nTimerId = m_platform.window.SetTimer(kTimerId, kWithholdWindowMs);
 }
 
 void CVeskView::OnTimer(unsigned /*nIdEvent*/)
 {
-    if (GetDocument().m_strPage == "pvt")
+    if (GetDocument().m_strPage == page::kPvt)
         OnPvtTimer();
     else
         ExpireTimer();
@@ -116,11 +116,11 @@ void CVeskView::ExpireTimer()
 {
     CVeskDoc& doc = GetDocument();
     m_platform.window.KillTimer(m_nTimerId);
-    if (doc.m_strTimerState == "pause") {
+    if (doc.m_strTimerState == timerstate::kPause) {
         doc.m_bPauseRunning = false;
         Invalidate();
     }
-    if (doc.m_strTimerState == "pasiv") {
+    if (doc.m_strTimerState == timerstate::kPassive) {
         if (doc.m_bTiming)
             m_bAnswerToLog = true;  // the square was let pass
         StopTiming();
@@ -157,24 +157,24 @@ void CVeskView::ShowStimulus()
         break;
     case 'b':
         if (doc.m_nSide == 0) {
-            doc.m_strSide = "left";
+            doc.m_strSide = side::kLeft;
             draw(m_brushRed);
         } else if (doc.m_nSide == 1) {
-            doc.m_strSide = "right";
+            doc.m_strSide = side::kRight;
             m_pDC->SelectBrush(m_brushGreen);
             m_pDC->Rectangle(square);
             doc.m_bPassive = true;
             StartTiming();
-            doc.m_strTimerState = "pasiv";
+            doc.m_strTimerState = timerstate::kPassive;
             StartTimer();
         }
         break;
     case 'c':
         if (doc.m_nSide == 0) {
-            doc.m_strSide = "left";
+            doc.m_strSide = side::kLeft;
             draw(m_brushYellow);
         } else if (doc.m_nSide == 1) {
-            doc.m_strSide = "right";
+            doc.m_strSide = side::kRight;
             draw(m_brushBlue);
         }
         break;
@@ -214,7 +214,7 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
     if (nChar == doc.m_nAnswerKey && m_platform.clock.GetTickCount() - doc.m_dwAnswerTick < kBounceMs)
         return;
 
-    if (doc.m_strPage == "pvt" && OnPvtKey(nChar))
+    if (doc.m_strPage == page::kPvt && OnPvtKey(nChar))
         return;
     if (doc.m_bPauseRunning)
         doc.m_bFalseStart = true;
@@ -224,20 +224,20 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
     } else if (nChar == vk::kP) {
         ShowPvtPage();
     } else {
-        if (nChar == vk::kEscape && doc.m_strPage != "explanation")
+        if (nChar == vk::kEscape && doc.m_strPage != page::kExplanation)
             ShowIndexPage();
-        if (doc.m_bTiming && doc.m_strPage != "explanation") {
+        if (doc.m_bTiming && doc.m_strPage != page::kExplanation) {
             // The system stamped this press before the square's time began (it came
             // in while the square was being drawn, or redrawn, and was handled
             // after): timed from the square it would take no time at all, and could
             // stand as a record. It is taken for a false start.
             if (std::string_view(m_platform.clock.StampSource()) == Clock::kBeforeTheSquare)
                 doc.m_bFalseStart = true;
-            if (doc.m_chMode == 'b' && nChar > 1 && doc.m_strSide == "right")
+            if (doc.m_chMode == 'b' && nChar > 1 && doc.m_strSide == side::kRight)
                 doc.m_bMistake = true;
-            if (doc.m_chMode == 'c' && doc.m_strSide == "right" && !IsIn(kRightKeys, nChar))
+            if (doc.m_chMode == 'c' && doc.m_strSide == side::kRight && !IsIn(kRightKeys, nChar))
                 doc.m_bMistake = true;
-            if (doc.m_chMode == 'c' && doc.m_strSide == "left" && !IsIn(kLeftKeys, nChar))
+            if (doc.m_chMode == 'c' && doc.m_strSide == side::kLeft && !IsIn(kLeftKeys, nChar))
                 doc.m_bMistake = true;
             StopTiming();
             doc.m_nAnswerKey = nChar;
@@ -249,8 +249,8 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
     }
 
     if (doc.m_bSeriesComplete && nChar == vk::kEnter) {
-        ResetState("results");
-        ResetState("button");
+        ResetState(reset::kResults);
+        ResetState(reset::kButton);
         Invalidate();
     }
 }
@@ -271,8 +271,8 @@ void CVeskView::OnRButtonDown()
 void CVeskView::ChooseMode(char chMode)
 {
     LeavePvt();
-    ResetState("results");
-    ResetState("button");
+    ResetState(reset::kResults);
+    ResetState(reset::kButton);
     GetDocument().m_chMode = chMode;
     Invalidate();
 }
@@ -281,19 +281,19 @@ void CVeskView::ShowIndexPage()
 {
     CVeskDoc& doc = GetDocument();
     LeavePvt();
-    doc.m_strPage = "explanation";
+    doc.m_strPage = page::kExplanation;
     doc.m_bSeriesComplete = false;
     ExpireTimer();
-    ResetState("results");
-    ResetState("button");
-    doc.m_strPage = "explanation";
+    ResetState(reset::kResults);
+    ResetState(reset::kButton);
+    doc.m_strPage = page::kExplanation;
     Invalidate();
 }
 
 void CVeskView::ResetState(std::string_view scope)
 {
     CVeskDoc& doc = GetDocument();
-    const bool big = scope == "big";
+    const bool big = scope == reset::kBig;
     if (big) {
         doc.m_nDelay = 0;
         doc.m_strSide.clear();
@@ -305,13 +305,13 @@ void CVeskView::ResetState(std::string_view scope)
         doc.m_bPassive = false;
         doc.m_bFalseStart = false;
     }
-    if (big || scope == "time") {
+    if (big || scope == reset::kTime) {
         doc.m_dwStartTick = 0;
         doc.m_dwStopTick = 0;
         m_stopMoments.reset();
         doc.m_nReaction = 0;
     }
-    if (big || scope == "results") {
+    if (big || scope == reset::kResults) {
         doc.m_dSeriesCount = 0.0;
         doc.m_dSeriesSum = 0.0;
         doc.m_strSeriesLabel = ChooseText(doc.m_chLanguage, kSeriesLabel);
@@ -320,13 +320,13 @@ void CVeskView::ResetState(std::string_view scope)
         doc.m_nReaction = 0;
         m_seriesTimes.clear();
     }
-    if (scope == "button") {
+    if (scope == reset::kButton) {
         doc.m_bSeriesComplete = false;
         ExpireTimer();
         doc.m_bAttemptOver = true;
         doc.m_nReaction = 0;
         doc.m_nDelay = 0;
-        doc.m_strPage = "task";
+        doc.m_strPage = page::kTask;
         m_bAnswerToLog = false;  // an attempt ended by leaving it is no answer
     }
 }
@@ -353,11 +353,11 @@ void CVeskView::ShowAttemptResult()
     // A wrong or early answer empties the running series.
     if (doc.m_bMistake && !doc.m_bFalseStart) {
         doc.m_strVerdictLine = ChooseText(lang, kMistakeText);
-        ResetState("results");
+        ResetState(reset::kResults);
     }
     if (doc.m_bFalseStart) {
         doc.m_strVerdictLine = ChooseText(lang, kFalseStartText);
-        ResetState("results");
+        ResetState(reset::kResults);
     }
     doc.m_strDelayLine = Format(ChooseText(lang, kDelayText), doc.m_nDelay);
     DrawTextAt(doc.m_nLeftX, doc.m_nVerdictY, doc.m_strVerdictLine);

@@ -67,7 +67,7 @@ void CVeskView::ShowExplanationPage()
 {
     CVeskDoc& doc = GetDocument();
     ClearClientArea();
-    ResetState("big");
+    ResetState(reset::kBig);
 
     const bool russian = doc.m_chLanguage == 'R';
     const char* text = ChooseText(doc.m_chLanguage, kPageText);

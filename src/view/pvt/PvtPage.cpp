@@ -128,15 +128,15 @@ void CVeskView::ShowPvtPage()
     // Whatever the modes were doing ends as it does for the index page.
     doc.m_bSeriesComplete = false;
     ExpireTimer();
-    ResetState("results");
-    ResetState("button");
-    doc.m_strPage = "pvt";
+    ResetState(reset::kResults);
+    ResetState(reset::kButton);
+    doc.m_strPage = page::kPvt;
     Invalidate();
 }
 
 void CVeskView::OfferPvt(pvt::Test test)
 {
-    if (GetDocument().m_strPage != "pvt")
+    if (GetDocument().m_strPage != page::kPvt)
         ShowPvtPage();
     LeavePvt();
     m_pvtOffered = test;
@@ -146,7 +146,7 @@ void CVeskView::OfferPvt(pvt::Test test)
 void CVeskView::StartPvt(pvt::Test test)
 {
     CVeskDoc& doc = GetDocument();
-    if (doc.m_strPage != "pvt")
+    if (doc.m_strPage != page::kPvt)
         ShowPvtPage();
     LeavePvt();
     const TimeOfDay now = m_platform.clock.Now();
@@ -164,7 +164,7 @@ void CVeskView::LeavePvt()
 {
     if (IsPvtRunning())
         EndPvt(true);
-    if (GetDocument().m_strPage == "pvt")
+    if (GetDocument().m_strPage == page::kPvt)
         m_platform.window.KillTimer(m_nTimerId);
     m_pvt.reset();
     m_pvtOffered.reset();
