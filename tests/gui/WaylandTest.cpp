@@ -198,8 +198,8 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
                      row.answer.displayTime == "wayland-presentation" && row.answer.shownMs > 0;
         // weston stamps both moments finely: its presentation feedback and its
         // stamps of key events (the input-timestamps protocol).
-        fine += row.answer.resolutionUs == 1;
-        if (row.answer.resolutionUs != 1)
+        fine += row.answer.resolutionUs == 1 && row.answer.stampSource == "event-converted";
+        if (row.answer.resolutionUs != 1 || row.answer.stampSource != "event-converted")
             coarse += " answer " + std::to_string(kept) + ": " + std::to_string(row.answer.rawMs) + " ms, " +
                       std::to_string(row.answer.rawUs) + " us, press from " + row.answer.stampSource + ";";
         fractions += row.answer.rawUs % 1000 != 0;
@@ -213,7 +213,9 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     EXPECT_EQ(guessed, 10);
     EXPECT_EQ(kept, 10);
     EXPECT_EQ(presented, 10);
-    EXPECT_EQ(fine, 10) << "answers timed to the microsecond at both ends;" << coarse;
+    EXPECT_EQ(fine, 10) << "answers timed to the microsecond at both ends, each press at the compositor's own "
+                           "stamp of it (weston's X11 back end stamps input by the wall clock);"
+                        << coarse;
     EXPECT_GT(fractions, 0) << "fractions of a millisecond";
     EXPECT_EQ(onWeston, 10) << "the session's desktop and compositor";
     history::Summary summary;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
 
 #include "input-timestamps-unstable-v1-client-protocol.h"
 #include "platform/posix/SteadyClock.h"
@@ -86,6 +87,28 @@ std::unique_ptr<InputTimestamps> InputTimestamps::ForTheDisplay()
     return std::unique_ptr<InputTimestamps>(new InputTimestamps(std::move(impl)));
 }
 
+namespace {
+
+// A stamp of input in nanoseconds of the clock it was taken on, in microseconds of
+// CLOCK_MONOTONIC. The compositor names the clock it presents frames by, and its
+// input is stamped by the same one as a rule; weston's X11 back end stamps input by
+// the wall clock all the same. So the stamp is placed by the clock on which it lies
+// within the last minute, the named one first; nullopt where neither holds it.
+std::optional<std::int64_t> MonotonicMicrosOf(std::int64_t ns, int namedClock)
+{
+    constexpr std::int64_t kLastMinuteNs = 60'000'000'000;
+    for (const int clock : {namedClock, static_cast<int>(CLOCK_REALTIME)}) {
+        timespec now{};
+        ::clock_gettime(static_cast<clockid_t>(clock), &now);
+        const std::int64_t age = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec - ns;
+        if (age >= 0 && age < kLastMinuteNs)
+            return (ns + NanosBehindMonotonic(clock)) / 1000;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> InputTimestamps::MicrosOf(std::uint32_t eventMs)
 {
     m_impl->wayland.DispatchPending();
@@ -93,7 +116,7 @@ std::optional<std::int64_t> InputTimestamps::MicrosOf(std::uint32_t eventMs)
     for (std::size_t back = 1; back <= kept; ++back) {
         const std::int64_t ns = m_impl->stamps[(m_impl->count - back) % m_impl->stamps.size()];
         if (static_cast<std::uint32_t>(ns / 1'000'000) == eventMs)
-            return (ns + NanosBehindMonotonic(m_impl->clock)) / 1000;
+            return MonotonicMicrosOf(ns, m_impl->clock);
     }
     return std::nullopt;
 }
