@@ -77,7 +77,7 @@ public:
         if (text.find(" ms REACTION.") == std::string_view::npos || doc.m_dwStopTick == m_lastStop)
             return;
         m_lastStop = doc.m_dwStopTick;
-        const TimingTrace& t = m_frame.ViewWindow().LastTiming();
+        const host::TimingTrace& t = m_frame.ViewWindow().LastTiming();
         ours.push_back(static_cast<double>(static_cast<std::int32_t>(doc.m_dwStopTick - doc.m_dwStartTick)));
         naive.push_back(static_cast<double>(static_cast<std::int32_t>(t.handled - t.drawn)));
     }

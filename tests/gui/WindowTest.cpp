@@ -117,10 +117,10 @@ TEST_F(GuiTest, AnExpiryWaitingBehindAPaintIsDroppedWhenThePaintSetsTheTimerAgai
         }
     } restarting;
     WxViewWindow& window = frame->ViewWindow();
-    restarting.atEnd = [&] { window.SetTimer(1, 5000); };
+    restarting.atEnd = [&] { window.Host().SetTimer(1, 5000); };
     window.SetPaintProbe(&restarting);
-    window.SetTimer(1, 1);
-    window.Invalidate(true);
+    window.Host().SetTimer(1, 1);
+    window.Host().Invalidate(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the expiry and the paint both wait
     ASSERT_TRUE(WaitFor([&] { return !restarting.atEnd; })) << "the paint ran";
     Pump();  // and whatever waited behind it

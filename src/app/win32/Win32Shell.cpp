@@ -460,7 +460,7 @@ void CWin32MainFrame::ShowHistoryWindow(const history::WindowRequest& request)
 
 void CWin32MainFrame::ShowValidationDialog(ValidationLogic& form)
 {
-    ValidationContext context{form, *m_view};
+    ValidationContext context{form, m_view->Host()};
     ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIdValidationDialog), m_hwnd,
                       &ValidationProcedure, reinterpret_cast<LPARAM>(&context));
 }

@@ -288,7 +288,7 @@ void CMainFrame::ShowAboutDialog()
 
 void CMainFrame::ShowValidationDialog(ValidationLogic& form)
 {
-    CValidationDlg dlg(this, form, *m_view);
+    CValidationDlg dlg(this, form, m_view->Host());
     ShowModal(dlg);
 }
 

@@ -167,16 +167,14 @@ unsigned SystemKeyOf(const wxKeyEvent& event)
 WxViewWindow::WxViewWindow(wxWindow* parent, CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume,
                            DialogHost& dialogs, history::Log* history)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
-      m_clock(clock),
-      m_view(std::make_unique<CVeskView>(doc, Platform{*this, *this, sound, volume, dialogs, history})),
-      m_timer(this),
-      m_holdLimit(this),
-      m_pauseTimer(this)
+      m_clock(clock), m_viewTimer(this), m_pauseTimer(this), m_holdLimit(this)
 {
     m_inputTimestamps = InputTimestamps::ForTheDisplay();
-    m_displayTime = std::make_unique<DisplayTime>(*this, [this](std::int64_t us, int resolutionUs, const char* method, const Clock::OnsetQuality& quality) {
-            OnDisplayed(us, resolutionUs, method, quality);
+    m_displayTime = std::make_unique<DisplayTime>(
+        *this, [this](std::int64_t us, int resolutionUs, const char* method, const Clock::OnsetQuality& quality) {
+            m_host->Displayed(us, resolutionUs, method, quality);
         });
+    m_host = std::make_unique<host::ViewHost>(*this, clock, doc, sound, volume, dialogs, history);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     Bind(wxEVT_PAINT, &WxViewWindow::OnPaint, this);
     heldkeys::Watch();
@@ -186,57 +184,44 @@ WxViewWindow::WxViewWindow(wxWindow* parent, CVeskDoc& doc, SteadyClock& clock, 
     // The second press of a quick double click comes as a double click only.
     Bind(wxEVT_LEFT_DCLICK, &WxViewWindow::OnLeftDown, this);
     Bind(wxEVT_RIGHT_DCLICK, &WxViewWindow::OnRightDown, this);
-    Bind(wxEVT_TIMER, &WxViewWindow::OnTimer, this, m_timer.GetId());
-    Bind(wxEVT_TIMER, &WxViewWindow::EndPause, this, m_pauseTimer.GetId());
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ReleaseAnswers(); }, m_holdLimit.GetId());
+    for (const Timer which : {Timer::View, Timer::Pause, Timer::HoldLimit})
+        Bind(
+            wxEVT_TIMER, [this, which](wxTimerEvent&) { m_host->TimerExpired(which); }, TimerOf(which).GetId());
 }
 
 WxViewWindow::~WxViewWindow()
 {
     m_displayTime.reset();
     m_holdLimit.Stop();
-    m_timer.Stop();
+    m_viewTimer.Stop();
     m_pauseTimer.Stop();
-    SaveRecordsOnce();
+    m_host.reset();  // saves the records
 }
 
-bool WxViewWindow::SaveRecordsOnce()
+wxTimer& WxViewWindow::TimerOf(Timer which)
 {
-    if (!m_saved) {
-        m_saved = true;
-        m_view->OnDestroy();
+    switch (which) {
+    case Timer::Pause:
+        return m_pauseTimer;
+    case Timer::HoldLimit:
+        return m_holdLimit;
+    case Timer::View:
+        break;
     }
-    return m_view->GetDocument().m_nNotices != 0;
+    return m_viewTimer;
 }
 
-void WxViewWindow::ShowNoticesThen(std::function<void()> then)
+void WxViewWindow::StartTimer(Timer which, unsigned ms)
 {
-    if (m_paused || m_view->GetDocument().m_nNotices == 0) {
-        then();
-        return;
-    }
-    m_afterPauses = std::move(then);
-    Invalidate(true);
+    if (which == Timer::View)
+        m_viewTimer.Start(static_cast<int>(std::max(1u, ms)));  // repeats until stopped
+    else
+        TimerOf(which).StartOnce(static_cast<int>(ms));
 }
 
-// Setting the timer again, or killing it, drops an expiry that is still waiting to
-// be delivered: it belongs to the timer as it was.
-unsigned WxViewWindow::SetTimer(unsigned id, unsigned intervalMs)
+void WxViewWindow::StopTimer(Timer which)
 {
-    m_timerDeferred = false;
-    ++m_timerGeneration;
-    m_timerId = id;
-    m_timer.Start(static_cast<int>(std::max(1u, intervalMs)));  // repeats until killed
-    return id;
-}
-
-void WxViewWindow::KillTimer(unsigned id)
-{
-    if (id == m_timerId) {
-        m_timer.Stop();
-        m_timerDeferred = false;
-        ++m_timerGeneration;
-    }
+    TimerOf(which).Stop();
 }
 
 void WxViewWindow::SetPageScale(double scale)
@@ -245,38 +230,15 @@ void WxViewWindow::SetPageScale(double scale)
     Refresh();
 }
 
-wxSize WxViewWindow::PageSize() const
+Rect WxViewWindow::PageArea() const
 {
     const wxSize client = GetClientSize();
-    return {static_cast<int>(std::lround(client.x / m_pageScale)), static_cast<int>(std::lround(client.y / m_pageScale))};
+    return {0, 0, static_cast<int>(std::lround(client.x / m_pageScale)),
+            static_cast<int>(std::lround(client.y / m_pageScale))};
 }
 
-void WxViewWindow::Invalidate(bool erase)
+void WxViewWindow::Repaint(const Rect& rect, bool erase)
 {
-    if (erase)
-        m_erased.push_back({0, 0, PageSize().x, PageSize().y});
-    m_paintPending = true;
-    Refresh(erase);
-}
-
-void WxViewWindow::PostTask(std::function<void()> task)
-{
-    // Pending events are handled when the main loop is idle: after the paint's
-    // frame has gone to the display server.
-    CallAfter(std::move(task));
-}
-
-void WxViewWindow::TellWhatIsShown()
-{
-    if (const auto news = m_screenText.TakeNews())
-        TellScreenReaders(*this, news->name, news->description);
-}
-
-void WxViewWindow::InvalidateRect(const Rect& rect, bool erase)
-{
-    if (erase)
-        m_erased.push_back(rect);
-    m_paintPending = true;
     if (m_pageScale != 1.0) {  // the window's pixels that show any of the page's
         const int left = static_cast<int>(std::floor(rect.left * m_pageScale));
         const int top = static_cast<int>(std::floor(rect.top * m_pageScale));
@@ -288,72 +250,46 @@ void WxViewWindow::InvalidateRect(const Rect& rect, bool erase)
     RefreshRect(wxRect(rect.left, rect.top, rect.Width(), rect.Height()), erase);
 }
 
-// ---------------------------------------------------------------------------------
+// A repaint asked for during a paint follows it at once, as on the window system
+// the view was written for; GTK would hold it for the next frame, up to 17 ms later
+// (the first page waits on this).
+void WxViewWindow::PaintAgainSoon()
+{
+    CallAfter([this] { Update(); });
+}
+
+void WxViewWindow::Post(std::function<void()> task)
+{
+    // Pending events are handled when the main loop is idle: after the paint's
+    // frame has gone to the display server.
+    CallAfter(std::move(task));
+}
+
+void WxViewWindow::TellScreenReaders(const std::string& name, const std::string& description)
+{
+    ::TellScreenReaders(*this, name, description);
+}
 
 void WxViewWindow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     if (m_pageScale != 1.0)
         dc.SetUserScale(m_pageScale, m_pageScale);
-    WxCanvas drawn(dc, PageSize(), m_fonts, m_probe);
-    // What is on the screen is kept as text too, for screen readers.
-    m_screenText.BeginPaint();
-    for (const Rect& erased : m_erased)
-        m_screenText.Erase(erased);
-    m_erased.clear();
-    ScreenTextCanvas canvas(drawn, m_screenText);
-    struct Tell {
-        WxViewWindow& window;
-        ~Tell() { window.TellWhatIsShown(); }
-    } tell{*this};
-    if (m_paused) {  // the picture of the pause stays; the view paints when they end
-        ReplayCanvas::Draw(m_pausedPicture, canvas, m_pauses[m_pauseIndex].steps);
-        return;
-    }
-
-    m_paintPending = false;
-    ReplayCanvas recorder(canvas);
-    m_recorder = &recorder;
-    m_inPaint = true;
-    m_tickReadInPaint = false;
-    m_view->OnDraw(recorder);
-    m_inPaint = false;
-    m_recorder = nullptr;
-    if (m_tickReadInPaint) {
-        m_displayAwaited = true;
-        m_displayTime->AfterPaint();
-    }
-    if (m_probe)
+    const Rect page = PageArea();
+    WxCanvas drawn(dc, wxSize(page.right, page.bottom), m_fonts, m_probe);
+    const bool viewPainted = m_host->Paint(drawn);
+    m_host->Painted();
+    if (m_probe && viewPainted)
         m_probe->PaintEnds();
-
-    if (!m_pauses.empty()) {
-        m_paused = true;
-        m_pauseIndex = 0;
-        m_pausedPicture = recorder.TakePicture();
-        m_pauseTimer.StartOnce(static_cast<int>(m_pauses.front().ms));
-        return;
-    }
-    // A repaint asked for during this paint follows it at once, as on the window
-    // system the view was written for; GTK would hold it for the next frame, up to
-    // 17 ms later (the first page waits on this).
-    if (m_paintPending)
-        CallAfter([this] { Update(); });
-    if (m_timerDeferred) {
-        m_timerDeferred = false;
-        CallAfter([this, generation = m_timerGeneration] {
-            if (generation == m_timerGeneration)
-                DeliverTimer();
-        });
-    }
 }
 
-// ---------------------------------------------------------------------------------
-// The moment the square is on the display. The view reads the tick right after its
-// drawing call; the picture reaches the display only when the toolkit has finished
-// the frame. The display server says when it had the picture (see DisplayTime), and
-// the clock is held back by the lag.
+// The display server says when it had the picture (see DisplayTime).
+void WxViewWindow::AwaitDisplay(std::int64_t)
+{
+    m_displayTime->AfterPaint();
+}
 
-int WxViewWindow::MonitorRefreshMicros()
+int WxViewWindow::RefreshMicros()
 {
 #ifdef __WXGTK__
     GtkWidget* widget = GetHandle();
@@ -366,166 +302,19 @@ int WxViewWindow::MonitorRefreshMicros()
 #endif
 }
 
-std::uint32_t WxViewWindow::GetTickCount()
-{
-    if (m_inPaint) {
-        m_tickReadInPaint = true;
-        m_paintUs = SteadyClock::MonotonicMicros();
-        m_paintTick = static_cast<std::uint32_t>(m_paintUs / 1000);
-    }
-    return m_clock.GetTickCount();
-}
-
-void WxViewWindow::OnDisplayed(std::int64_t displayedUs, int resolutionUs, const char* method,
-                               Clock::OnsetQuality quality)
-{
-    const auto displayed = static_cast<std::uint32_t>(displayedUs / 1000);
-    if (m_tickReadInPaint) {
-        if (quality.refreshUs <= 0)
-            quality.refreshUs = MonitorRefreshMicros();
-        m_clock.SetOnsetMicros(m_paintUs, displayedUs - m_paintUs, resolutionUs, std::move(quality));
-        m_displayMethod = method;
-        m_tickReadInPaint = false;
-        const auto lag = static_cast<std::int32_t>(displayed - m_paintTick);
-        m_clock.AddDisplayLag(static_cast<std::uint32_t>(std::clamp(lag, 0, 1000)));
-        m_trace = {m_paintTick, displayed, 0, 0};
-    }
-    ReleaseAnswers();
-}
-
-// The display time of a paint comes within a frame or two, and DisplayTime gives up
-// waiting after a quarter of a second; an answer is never held longer than this.
-constexpr int kLongestHoldMs = 500;
-
-void WxViewWindow::Answer(long stamp, std::function<void()> deliver)
+host::Press WxViewWindow::PressOf(long stamp) const
 {
     // The compositor's finer stamp of the same event, looked up now, while it is
     // among the latest.
-    const std::optional<std::int64_t> fine =
-        m_inputTimestamps ? m_inputTimestamps->MicrosOf(static_cast<std::uint32_t>(stamp)) : std::nullopt;
-    auto answer = [this, stamp, fine, deliver = std::move(deliver)] {
-        if (m_paused)  // input is dropped during the records messages' pauses
-            return;
-        TraceAnswer(stamp);
-        SteadyClock::EventScope at(m_clock, static_cast<std::uint32_t>(stamp), fine);
-        deliver();
-    };
-    if (!m_displayAwaited) {
-        answer();
-        return;
-    }
-    if (m_heldAnswers.empty())
-        m_holdLimit.StartOnce(kLongestHoldMs);
-    m_heldAnswers.push_back(std::move(answer));
-}
-
-void WxViewWindow::ReleaseAnswers()
-{
-    m_displayAwaited = false;
-    m_holdLimit.Stop();
-    const auto held = std::move(m_heldAnswers);
-    m_heldAnswers.clear();
-    for (const auto& answer : held)
-        answer();
-    if (m_timerDeferred && !m_paintPending && !m_paused) {
-        m_timerDeferred = false;
-        DeliverTimer();
-    }
-}
-
-void WxViewWindow::TraceAnswer(long stamp)
-{
-    m_trace.pressed = static_cast<std::uint32_t>(stamp);
-    m_trace.handled = SteadyClock::MonotonicMillis();
-}
-
-// The records start-up pauses after a message so that it can be read. Blocking
-// inside the paint would show nothing: the toolkit puts a paint on the screen only
-// when the paint returns. So the pause is taken after the paint, showing what the
-// paint had drawn when it asked for the pause: the screen shows the paint up to
-// there and no further, and a paint that pauses more than once shows each message
-// for its own pause. Input is dropped meanwhile (a pause that input may end is ended
-// by the first key or button), and the view paints again when the pauses are over.
-void WxViewWindow::Sleep(std::uint32_t ms)
-{
-    if (!m_inPaint) {
-        m_clock.Sleep(ms);
-        return;
-    }
-    m_pauses.push_back({m_recorder->Steps(), ms});
-    m_recorder->Hold();
-}
-
-void WxViewWindow::SleepUntilInput(std::uint32_t ms)
-{
-    if (!m_inPaint) {
-        m_clock.Sleep(ms);
-        return;
-    }
-    m_pauses.push_back({m_recorder->Steps(), ms, true});
-    m_recorder->Hold();
-}
-
-void WxViewWindow::InputDuringPause()
-{
-    if (m_pauseIndex < m_pauses.size() && m_pauses[m_pauseIndex].inputEnds) {
-        m_pauseTimer.Stop();
-        NextPause();
-    }
-}
-
-void WxViewWindow::EndPause(wxTimerEvent&)
-{
-    NextPause();
-}
-
-void WxViewWindow::NextPause()
-{
-    if (++m_pauseIndex < m_pauses.size()) {
-        m_pauseTimer.StartOnce(static_cast<int>(m_pauses[m_pauseIndex].ms));
-        Refresh(true);
-        return;
-    }
-    m_paused = false;
-    m_pauses.clear();
-    m_pausedPicture.clear();
-    if (m_afterPauses) {
-        const auto then = std::move(m_afterPauses);
-        m_afterPauses = nullptr;
-        then();
-        return;
-    }
-    m_paintPending = true;
-    Refresh(true);
-}
-
-// A repaint that was asked for is served before a timer expiry: the attempt cycle
-// draws the square in the paint and must never see the timer overtake it. Nor does
-// the timer come before the display has said when a stimulus was shown: the PVT's
-// counter is drawn again by its timer, and a frame after the first must not be
-// taken for it.
-void WxViewWindow::OnTimer(wxTimerEvent&)
-{
-    if (m_paintPending || m_paused || !m_heldAnswers.empty() || m_displayAwaited) {
-        m_timerDeferred = true;
-        if (m_displayAwaited && !m_holdLimit.IsRunning())
-            m_holdLimit.StartOnce(kLongestHoldMs);  // never held longer than an answer
-    }
-    else
-        DeliverTimer();
-}
-
-void WxViewWindow::DeliverTimer()
-{
-    if (m_timer.IsRunning())
-        m_view->OnTimer(m_timerId);
+    const auto tick = static_cast<std::uint32_t>(stamp);
+    return {tick, m_inputTimestamps ? m_inputTimestamps->MicrosOf(tick) : std::nullopt};
 }
 
 void WxViewWindow::OnKeyDown(wxKeyEvent& event)
 {
-    if (m_paused) {
+    if (m_host->Paused()) {
         if (!heldkeys::Repeats(event))
-            InputDuringPause();
+            m_host->InputDuringPause();
         return;
     }
     // Alt combinations and F10 belong to the menu, as system keys do.
@@ -545,23 +334,23 @@ void WxViewWindow::OnKeyDown(wxKeyEvent& event)
     if (vk == 0)
         vk = kUnnamedKey;
     const unsigned flags = heldkeys::Repeats(event) ? vk::kKeyWasDown : 0;
-    Answer(event.GetTimestamp(), [this, vk, flags] { m_view->OnKeyDown(vk, 1, flags); });
+    m_host->Answer(PressOf(event.GetTimestamp()), [this, vk, flags] { View().OnKeyDown(vk, 1, flags); });
 }
 
 void WxViewWindow::OnLeftDown(wxMouseEvent& event)
 {
-    if (!m_paused)
-        Answer(event.GetTimestamp(), [this] { m_view->OnLButtonDown(); });
+    if (!m_host->Paused())
+        m_host->Answer(PressOf(event.GetTimestamp()), [this] { View().OnLButtonDown(); });
     else
-        InputDuringPause();
+        m_host->InputDuringPause();
     event.Skip();  // the default handling gives the window the focus
 }
 
 void WxViewWindow::OnRightDown(wxMouseEvent& event)
 {
-    if (!m_paused)
-        Answer(event.GetTimestamp(), [this] { m_view->OnRButtonDown(); });
+    if (!m_host->Paused())
+        m_host->Answer(PressOf(event.GetTimestamp()), [this] { View().OnRButtonDown(); });
     else
-        InputDuringPause();
+        m_host->InputDuringPause();
     event.Skip();
 }

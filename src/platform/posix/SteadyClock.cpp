@@ -119,11 +119,35 @@ std::uint32_t SteadyClock::MonotonicStampOf(std::uint32_t eventTick, std::option
     return m_eventClock >= 0 && stamp - nowMs == 1 ? nowMs : stamp;
 }
 
+void SteadyClock::BeginEvent(std::uint32_t eventTick, std::optional<std::int64_t> eventMicros)
+{
+    const std::int64_t nowUs = MicrosNow();
+    const std::uint32_t monotonicStamp = MonotonicStampOf(eventTick, eventMicros, nowUs);
+    const std::uint32_t stamp = monotonicStamp - m_lag;
+    const std::uint32_t now = static_cast<std::uint32_t>(nowUs / 1000) - m_lag;
+    const std::uint32_t tick = TrustedEventTick(stamp, now, m_lastTick);
+    m_eventTick = tick;
+    m_stampSource = tick == stamp        ? (m_eventClock < 0 ? "event" : "event-converted")
+                    : tick == m_lastTick ? Clock::kBeforeTheSquare
+                                         : "handler";
+    if (tick != stamp) {
+        m_pressUs = nowUs;  // the handler's moment, read finely
+        m_pressResolutionUs = 1;
+    } else if (eventMicros) {
+        m_pressUs = *eventMicros;
+        m_pressResolutionUs = 1;
+    } else {
+        const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(nowUs / 1000) - monotonicStamp);
+        m_pressUs = (nowUs / 1000 - age) * 1000;
+        m_pressResolutionUs = 1000;
+    }
+}
+
 std::uint32_t SteadyClock::GetTickCount()
 {
     if (m_eventTick)
         return *m_eventTick;
-    m_lastTick = MonotonicMillis() - m_lag;
+    m_lastTick = static_cast<std::uint32_t>(MicrosNow() / 1000) - m_lag;
     return m_lastTick;
 }
 

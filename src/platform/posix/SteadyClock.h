@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/Clock.h"
+#include "platform/StampedClock.h"
 
 // The tick to use for an input event stamped at eventTick when the counter reads
 // now: the event's own moment, also when a busy desktop delivers it seconds late,
@@ -21,7 +21,7 @@ std::uint32_t ClockMillis(int clockId);
 // nanoseconds; the distance moves by microseconds a minute at most.
 std::int64_t NanosBehindMonotonic(int clockId);
 
-class SteadyClock : public Clock {
+class SteadyClock : public StampedClock {
 public:
     // The tick counter: the monotonic clock, less the display lag taken so far.
     std::uint32_t GetTickCount() override;
@@ -50,57 +50,16 @@ public:
     std::uint32_t MonotonicStampOf(std::uint32_t eventTick, std::optional<std::int64_t> eventMicros,
                                    std::int64_t nowUs) const;
 
-    // A tick read while drawing is taken before the drawing reaches the display.
-    // Holding the counter back by that lag from then on makes such a tick stand for
-    // the moment the picture was on the display: later ticks, the stamps of input
-    // events included, count from there. Only differences of ticks mean anything,
-    // so the growing distance to the monotonic clock does no harm.
-    void AddDisplayLag(std::uint32_t ms) { m_lag += ms; }
-    // The square's moment, finely: paintUs read where the tick was, lagUs after it
-    // (the same lag, as finely as the display said it), resolutionUs the display's
-    // stamp's step.
-    void SetOnsetMicros(std::int64_t paintUs, std::int64_t lagUs, int resolutionUs, OnsetQuality quality = {});
+    // The monotonic clock, read now (a test's clock may stand in for it).
+    std::int64_t MicrosNow() override { return MonotonicMicros(); }
+    void AddDisplayLag(std::uint32_t ms) override { m_lag += ms; }
+    void SetOnsetMicros(std::int64_t paintUs, std::int64_t lagUs, int resolutionUs, OnsetQuality quality = {}) override;
     std::optional<FineMoments> LatestMoments() const override;
     OnsetQuality LatestOnsetQuality() const override { return m_onsetQuality; }
 
-    // While an input event is handled, the tick counter answers with the moment
-    // the key or button went down, not with the moment the handler runs: a busy
-    // main loop must not lengthen anyone's reaction time.
-    class EventScope {
-    public:
-        // eventMicros: the event's moment on the monotonic clock where the system
-        // stamped it finer than the millisecond of eventTick.
-        EventScope(SteadyClock& clock, std::uint32_t eventTick, std::optional<std::int64_t> eventMicros = std::nullopt)
-            : m_clock(clock)
-        {
-            const std::int64_t nowUs = MonotonicMicros();
-            const std::uint32_t monotonicStamp = m_clock.MonotonicStampOf(eventTick, eventMicros, nowUs);
-            const std::uint32_t stamp = monotonicStamp - m_clock.m_lag;
-            const std::uint32_t now = static_cast<std::uint32_t>(nowUs / 1000) - m_clock.m_lag;
-            const std::uint32_t tick = TrustedEventTick(stamp, now, m_clock.m_lastTick);
-            m_clock.m_eventTick = tick;
-            m_clock.m_stampSource = tick == stamp                 ? (m_clock.m_eventClock < 0 ? "event" : "event-converted")
-                                    : tick == m_clock.m_lastTick ? Clock::kBeforeTheSquare
-                                                                 : "handler";
-            if (tick != stamp) {
-                m_clock.m_pressUs = nowUs;  // the handler's moment, read finely
-                m_clock.m_pressResolutionUs = 1;
-            } else if (eventMicros) {
-                m_clock.m_pressUs = *eventMicros;
-                m_clock.m_pressResolutionUs = 1;
-            } else {
-                const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(nowUs / 1000) - monotonicStamp);
-                m_clock.m_pressUs = (nowUs / 1000 - age) * 1000;
-                m_clock.m_pressResolutionUs = 1000;
-            }
-        }
-        ~EventScope() { m_clock.m_eventTick.reset(); }
-        EventScope(const EventScope&) = delete;
-        EventScope& operator=(const EventScope&) = delete;
-
-    private:
-        SteadyClock& m_clock;
-    };
+protected:
+    void BeginEvent(std::uint32_t eventTick, std::optional<std::int64_t> eventMicros) override;
+    void EndEvent() override { m_eventTick.reset(); }
 
 private:
     std::optional<std::uint32_t> m_eventTick;
