@@ -47,7 +47,8 @@ void CVeskView::OnDraw(Canvas& dc)
             ShowExplanationPage();
             doc.m_bAttemptOver = true;
         } else if (doc.m_strPage == page::kPvt) {
-            DrawPvtPage();
+            ClearClientArea();
+            m_pvtPage.Draw(dc);
             doc.m_bAttemptOver = true;
         } else {
             dc.SelectFont(m_fontText);

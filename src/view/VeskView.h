@@ -12,7 +12,8 @@
 //   records/RecordsFile.cpp      the records file: coding, readers and writers
 //   records/RecordsRecovery.cpp  records start-up and exit, backup copy, recovery
 //   history/AnswerLog.cpp        every answer handed to the history
-//   pvt/PvtPage.cpp              the PVT: its page, its run, its scores and its trials' history
+//   history/HistoryQueue.cpp     the answers handed over, written after the paint
+//   pvt/PvtPage.cpp              the PVT's page, an object the view owns: its run, its scores, its trials' history
 #pragma once
 
 #include <optional>
@@ -26,6 +27,8 @@
 #include "platform/RuntimeRandom.h"
 #include "pvt/Procedure.h"
 #include "view/Platform.h"
+#include "view/history/HistoryQueue.h"
+#include "view/pvt/PvtPage.h"
 #include "view/records/RecordsFile.h"
 
 // The scopes ResetState resets.
@@ -65,8 +68,6 @@ public:
     void OnTimer(unsigned nIdEvent);
 
     // --- commands -----------------------------------------------------------------
-    void ChooseMode(char chMode);
-    void ShowIndexPage();
     void ChooseLanguage(char chLanguage);
     void ShowAboutDialog();
     void ShowValidationDialog();
@@ -79,87 +80,31 @@ public:
     // The enable rule of any command: false greys it out.
     bool IsCommandEnabled(int command) const;
 
-    // Enable rules: may the command run now?
-    bool CanShowIndexPage() const;
-    bool CanChooseMode(char chMode) const;
-    bool CanChooseLanguage(char chLanguage) const;
-
     // --- the attempt cycle ------------------------------------------------------------
     void ScheduleAttempt();
     void StartPause();
     void StartTimer();
-    void ExpireTimer();
     void ShowStimulus();
     void StartTiming();
     void StopTiming();
     void ResetState(std::string_view scope);
-    void ShowAttemptResult();
 
-    // --- the result screen ------------------------------------------------------------
-    void ShowResults();
-    void ShowModeTitle();
-    void ShowSeriesList();
-    void ShowSeriesAverage();
-    void ShowRecords();
-    void ShowNextGameHint();
-    void ShowIndexPageHint();
-
-    // --- the index page -----------------------------------------------------------
-    void ShowExplanationPage();
-
-    // --- the PVT ----------------------------------------------------------------------
-    // The PVT's page, where the test is chosen (and its first minute for practice).
-    void ShowPvtPage();
-    // Starts the test at once.
-    void StartPvt(pvt::Test test);
+    // --- the PVT ---------------------------------------------------------------------
     // Shows what the test asks and how long it lasts; any key but Esc starts it
     // (the command line's --pvt: the participant has not read the choice page).
     void OfferPvt(pvt::Test test);
-    bool IsPvtRunning() const;
-    // What the PVT's page shows in a paint.
-    void DrawPvtPage();
-    // The handlers while the PVT's page is up; false: the key is not the PVT's.
-    bool OnPvtKey(unsigned nChar);
-    void OnPvtTimer();
-    // Leaving the page while a test runs stops it (kept as stopped).
-    void LeavePvt();
-    const pvt::Procedure* Pvt() const { return m_pvt ? &*m_pvt : nullptr; }
+    bool IsPvtRunning() const { return m_pvtPage.Running(); }
+    const pvt::Procedure* Pvt() const { return m_pvtPage.Procedure(); }
 
     // --- the records file -----------------------------------------------------------
     void CodeRecordsFile(std::string_view operation);  // "decode" or "encode"
-    void ComputeFilePositions();
     void ReadRecordsHeader();
     void WriteRecordsHeader();
     void ReadRecords();
     void WriteRecords();
-
-    // --- records start-up, exit and recovery ------------------------------------------
-    void CheckRecordsFiles();
-    bool LoadRecords();  // false: a recovery message is on the screen, start over next paint
-    void RecoverRecords();
-    void RestoreRecordsFile();
-    void BackupRecordsFile();
     void SaveRecords();
-    void StoreRecords();     // a save within the records lock
-    void AgreeBackupCopy();  // at start-up: the backup copy no older than the file
+    // The window goes: the records are saved, and what the history was handed is written.
     void OnDestroy();
-    void MergeSavedRecords();
-    void CheckRecordsWritable();
-    void ShowNotices();
-
-    // --- the history of answers -----------------------------------------------------
-    // Hands the answer whose result this paint has drawn to the history, and its
-    // series when it ended one; they are written after the paint.
-    void LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord);
-    // Writes what was handed over and not yet written; a problem stops the history
-    // and, unless the program is ending, is told in the window.
-    void WriteHistory(bool ending);
-    const char* HistoryProblemText() const;
-    const char* HistoryWaitingText() const;
-
-    // --- drawing helpers shared by the pages ----------------------------------------------
-    void ClearClientArea();
-    Point GetCenteredTextOrigin(std::string_view text);
 
     // The view's drawing resources, public so that tests can name what was drawn with.
     const Brush m_brushGreen{{0, 255, 0}};
@@ -173,6 +118,55 @@ public:
     const Font m_fontNarrow{"Courier New", 14, 7, 500};
 
 private:
+    // --- the operations the view's own messages run ---------------------------------
+    void ChooseMode(char chMode);
+    void ShowIndexPage();
+    // Enable rules: may the command run now?
+    bool CanShowIndexPage() const;
+    bool CanChooseMode(char chMode) const;
+    bool CanChooseLanguage(char chLanguage) const;
+
+    void ExpireTimer();
+    void ShowAttemptResult();
+
+    // the result screen
+    void ShowResults();
+    void ShowModeTitle();
+    void ShowSeriesList();
+    void ShowSeriesAverage();
+    void ShowRecords();
+    void ShowNextGameHint();
+    void ShowIndexPageHint();
+
+    // the index page
+    void ShowExplanationPage();
+
+    // The PVT's page, where the test is chosen (and its first minute for practice).
+    void ShowPvtPage();
+    // Starts the test at once.
+    void StartPvt(pvt::Test test);
+
+    // records start-up, exit and recovery
+    void ComputeFilePositions();
+    void CheckRecordsFiles();
+    bool LoadRecords();  // false: a recovery message is on the screen, start over next paint
+    void RecoverRecords();
+    void RestoreRecordsFile();
+    void BackupRecordsFile();
+    void StoreRecords();     // a save within the records lock
+    void AgreeBackupCopy();  // at start-up: the backup copy no older than the file
+    void MergeSavedRecords();
+    void CheckRecordsWritable();
+    void ShowNotices();
+
+    // Hands the answer whose result this paint has drawn to the history, and its
+    // series when it ended one; they are written after the paint.
+    void LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord);
+
+    // drawing helpers shared by the pages
+    void ClearClientArea();
+    Point GetCenteredTextOrigin(std::string_view text);
+
     static int ModeIndex(char chMode);
     void Invalidate() { m_platform.window.Invalidate(true); }
     void DrawTextAt(int x, int y, std::string_view text) { m_pDC->TextOut(x, y, text); }
@@ -211,25 +205,6 @@ private:
     // timed: the result is kept after it is drawn, when another key may have come.
     std::optional<Clock::FineMoments> m_stopMoments;
     std::vector<int> m_seriesTimes;
-    struct LoggedAnswer {
-        std::optional<history::Answer> answer;  // none: a series that ended after its last answer
-        std::optional<history::Series> series;
-    };
-    std::vector<LoggedAnswer> m_historyQueue;  // handed over, not yet written
-
-    // The PVT (see pvt/PvtPage.cpp): the test of the page (none: the choice), the
-    // counter to be shown in the next paint, what its place shows, whether the first
-    // minute is for practice, and how many trials went to the history.
-    void RespondPvt();
-    void EndPvt(bool stopped);
-    void SchedulePvtTimer();
-    void LogPvtTrial(const pvt::Trial& trial);
-    bool PvtPractice();
-    std::optional<pvt::Procedure> m_pvt;
-    std::optional<pvt::Test> m_pvtOffered;  // shown with its instructions, started by a key
-    bool m_bPvtCounterDue = false;
-    pvt::Procedure::Display m_pvtShown;
-    std::optional<bool> m_pvtPractice;
-    int m_nPvtTrialsLogged = 0;
-    std::uint32_t m_dwPvtEnded = 0;  // the tick the test ended at
+    HistoryQueue m_history{m_doc, m_platform};  // handed over, not yet written
+    PvtPage m_pvtPage{m_doc, m_platform, m_history, m_fontText, m_brushRed};
 };

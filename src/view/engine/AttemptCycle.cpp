@@ -106,7 +106,7 @@ void CVeskView::StartTimer()
 void CVeskView::OnTimer(unsigned /*nIdEvent*/)
 {
     if (GetDocument().m_strPage == page::kPvt)
-        OnPvtTimer();
+        m_pvtPage.OnTimer();
     else
         ExpireTimer();
 }
@@ -214,7 +214,7 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
     if (nChar == doc.m_nAnswerKey && m_platform.clock.GetTickCount() - doc.m_dwAnswerTick < kBounceMs)
         return;
 
-    if (doc.m_strPage == page::kPvt && OnPvtKey(nChar))
+    if (doc.m_strPage == page::kPvt && m_pvtPage.OnKey(nChar))
         return;
     if (doc.m_bPauseRunning)
         doc.m_bFalseStart = true;
@@ -270,7 +270,7 @@ void CVeskView::OnRButtonDown()
 
 void CVeskView::ChooseMode(char chMode)
 {
-    LeavePvt();
+    m_pvtPage.Leave();
     ResetState(reset::kResults);
     ResetState(reset::kButton);
     GetDocument().m_chMode = chMode;
@@ -280,7 +280,7 @@ void CVeskView::ChooseMode(char chMode)
 void CVeskView::ShowIndexPage()
 {
     CVeskDoc& doc = GetDocument();
-    LeavePvt();
+    m_pvtPage.Leave();
     doc.m_strPage = page::kExplanation;
     doc.m_bSeriesComplete = false;
     ExpireTimer();
@@ -288,6 +288,33 @@ void CVeskView::ShowIndexPage()
     ResetState(reset::kButton);
     doc.m_strPage = page::kExplanation;
     Invalidate();
+}
+
+void CVeskView::ShowPvtPage()
+{
+    CVeskDoc& doc = GetDocument();
+    m_pvtPage.Leave();
+    // Whatever the modes were doing ends as it does for the index page.
+    doc.m_bSeriesComplete = false;
+    ExpireTimer();
+    ResetState(reset::kResults);
+    ResetState(reset::kButton);
+    doc.m_strPage = page::kPvt;
+    Invalidate();
+}
+
+void CVeskView::OfferPvt(pvt::Test test)
+{
+    if (GetDocument().m_strPage != page::kPvt)
+        ShowPvtPage();
+    m_pvtPage.Offer(test);
+}
+
+void CVeskView::StartPvt(pvt::Test test)
+{
+    if (GetDocument().m_strPage != page::kPvt)
+        ShowPvtPage();
+    m_pvtPage.Start(test);
 }
 
 void CVeskView::ResetState(std::string_view scope)

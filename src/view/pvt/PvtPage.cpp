@@ -1,12 +1,11 @@
-// The PVT's page: the choice of the test, the test itself (a red counter in the
-// white view, timed as the squares are) and its scores; each trial goes to the
-// history as it ends, the test as a series when it is over.
+#include "view/pvt/PvtPage.h"
+
 #include <algorithm>
 
 #include "pvt/Digits.h"
 #include "text/Format.h"
 #include "text/Language.h"
-#include "view/VeskView.h"
+#include "view/VeskView.h"  // the keys
 
 namespace {
 
@@ -103,82 +102,74 @@ bool IsKey(unsigned nChar, unsigned digit)
     return nChar == 0x30 + digit || nChar == 0x60 + digit;
 }
 
+constexpr unsigned kTimerId = 1;  // the view's one timer
+
 }  // namespace
 
-bool CVeskView::PvtPractice()
+bool PvtPage::Practice()
 {
-    if (!m_pvtPractice) {
-        const auto kept = m_platform.history && GetDocument().m_nHistoryProblem == 0
-                              ? m_platform.history->Setting(kPracticeSetting)
-                              : std::nullopt;
-        m_pvtPractice = kept && *kept == "1";
+    if (!m_practice) {
+        const auto kept = m_history.Setting(kPracticeSetting);
+        m_practice = kept && *kept == "1";
     }
-    return *m_pvtPractice;
+    return *m_practice;
 }
 
-bool CVeskView::IsPvtRunning() const
+bool PvtPage::Running() const
 {
     return m_pvt && m_pvt->GetPhase() != pvt::Procedure::Phase::Over;
 }
 
-void CVeskView::ShowPvtPage()
+void PvtPage::Offer(pvt::Test test)
 {
-    CVeskDoc& doc = GetDocument();
-    LeavePvt();
-    // Whatever the modes were doing ends as it does for the index page.
-    doc.m_bSeriesComplete = false;
-    ExpireTimer();
-    ResetState(reset::kResults);
-    ResetState(reset::kButton);
-    doc.m_strPage = page::kPvt;
-    Invalidate();
+    Leave();
+    m_offered = test;
+    m_platform.window.Invalidate(true);
 }
 
-void CVeskView::OfferPvt(pvt::Test test)
+void PvtPage::Start(pvt::Test test)
 {
-    if (GetDocument().m_strPage != page::kPvt)
-        ShowPvtPage();
-    LeavePvt();
-    m_pvtOffered = test;
-    Invalidate();
-}
-
-void CVeskView::StartPvt(pvt::Test test)
-{
-    CVeskDoc& doc = GetDocument();
-    if (doc.m_strPage != page::kPvt)
-        ShowPvtPage();
-    LeavePvt();
+    Leave();
     const TimeOfDay now = m_platform.clock.Now();
     // The intervals are drawn from a seed no one can foresee: the moment of the start.
     const auto seed = static_cast<std::uint32_t>(now.seconds * 1000 + now.millis);
-    m_pvt.emplace(test, PvtPractice(), seed);
+    m_pvt.emplace(test, Practice(), seed);
     m_pvt->Begin(m_platform.clock.GetTickCount());
-    m_pvtShown = {};
-    m_nPvtTrialsLogged = 0;
-    SchedulePvtTimer();
-    Invalidate();
+    m_shown = {};
+    m_nTrialsLogged = 0;
+    ScheduleTimer();
+    m_platform.window.Invalidate(true);
 }
 
-void CVeskView::LeavePvt()
+void PvtPage::StopIfRunning()
 {
-    if (IsPvtRunning())
-        EndPvt(true);
-    if (GetDocument().m_strPage == page::kPvt)
-        m_platform.window.KillTimer(m_nTimerId);
+    if (Running())
+        End(true);
+}
+
+void PvtPage::Leave()
+{
+    StopIfRunning();
+    if (m_doc.m_strPage == page::kPvt)
+        KillTimer();
     m_pvt.reset();
-    m_pvtOffered.reset();
-    m_bPvtCounterDue = false;
-    m_pvtShown = {};
+    m_offered.reset();
+    m_bCounterDue = false;
+    m_shown = {};
 }
 
-void CVeskView::SchedulePvtTimer()
+void PvtPage::KillTimer()
 {
-    if (!IsPvtRunning()) {
-        m_platform.window.KillTimer(m_nTimerId);
+    m_platform.window.KillTimer(kTimerId);
+}
+
+void PvtPage::ScheduleTimer()
+{
+    if (!Running()) {
+        KillTimer();
         return;
     }
-    if (m_bPvtCounterDue)
+    if (m_bCounterDue)
         return;  // the paint shows the counter and sets the timer
     // While the counter runs no tick is read here: this is called by the paint that
     // showed it, where the tick read is the counter's onset.
@@ -186,80 +177,79 @@ void CVeskView::SchedulePvtTimer()
         m_pvt->GetPhase() == pvt::Procedure::Phase::Counter
             ? kCounterRedrawMs
             : std::max(1u, static_cast<unsigned>(m_pvt->WaitFrom(m_platform.clock.GetTickCount())));
-    m_nTimerId = m_platform.window.SetTimer(1, wait);
+    m_platform.window.SetTimer(kTimerId, wait);
 }
 
-void CVeskView::OnPvtTimer()
+void PvtPage::OnTimer()
 {
-    if (!IsPvtRunning() || m_bPvtCounterDue) {
-        m_platform.window.KillTimer(m_nTimerId);
+    if (!Running() || m_bCounterDue) {
+        KillTimer();
         return;
     }
     const std::uint32_t now = m_platform.clock.GetTickCount();
     switch (m_pvt->DueAt(now)) {
     case pvt::Procedure::Due::Counter:
         // Shown by the next paint, which times it from its first frame.
-        m_bPvtCounterDue = true;
-        m_platform.window.KillTimer(m_nTimerId);
-        Invalidate();
+        m_bCounterDue = true;
+        KillTimer();
+        m_platform.window.Invalidate(true);
         return;
     case pvt::Procedure::Due::Timeout:
-        LogPvtTrial(m_pvt->TimeOut(now));
+        LogTrial(m_pvt->TimeOut(now));
         m_platform.sound.Beep(kTimeoutBeepHz, kTimeoutBeepMs);
         if (m_pvt->GetPhase() == pvt::Procedure::Phase::Over)
-            EndPvt(false);
+            End(false);
         break;
     case pvt::Procedure::Due::End:
-        EndPvt(false);
+        End(false);
         break;
     case pvt::Procedure::Due::Nothing:
         break;
     }
-    const pvt::Procedure::Display shown = IsPvtRunning() ? m_pvt->DisplayAt(now) : pvt::Procedure::Display{};
-    if (!IsPvtRunning() || shown.kind != m_pvtShown.kind || shown.ms != m_pvtShown.ms) {
-        m_pvtShown = shown;
-        Invalidate();
+    const pvt::Procedure::Display shown = Running() ? m_pvt->DisplayAt(now) : pvt::Procedure::Display{};
+    if (!Running() || shown.kind != m_shown.kind || shown.ms != m_shown.ms) {
+        m_shown = shown;
+        m_platform.window.Invalidate(true);
     }
-    SchedulePvtTimer();
+    ScheduleTimer();
 }
 
-bool CVeskView::OnPvtKey(unsigned nChar)
+bool PvtPage::OnKey(unsigned nChar)
 {
-    CVeskDoc& doc = GetDocument();
-    if (IsPvtRunning()) {
+    CVeskDoc& doc = m_doc;
+    if (Running()) {
         if (nChar == vk::kEscape) {
-            EndPvt(true);
-            Invalidate();
+            End(true);
+            m_platform.window.Invalidate(true);
             return true;
         }
         doc.m_nAnswerKey = nChar;
         doc.m_dwAnswerTick = m_platform.clock.GetTickCount();
-        RespondPvt();
+        Respond();
         return true;
     }
-    if (m_pvtOffered && nChar != vk::kEscape) {
-        StartPvt(*m_pvtOffered);
+    if (m_offered && nChar != vk::kEscape) {
+        Start(*m_offered);
         return true;
     }
     if (m_pvt && nChar == vk::kEnter) {
-        StartPvt(m_pvt->GetTest());
+        Start(m_pvt->GetTest());
         return true;
     }
     if (IsKey(nChar, 3) || IsKey(nChar, 1)) {
-        StartPvt(IsKey(nChar, 3) ? pvt::Test::PvtB : pvt::Test::Pvt);
+        Start(IsKey(nChar, 3) ? pvt::Test::PvtB : pvt::Test::Pvt);
         return true;
     }
     if (nChar == 0x48 && !m_pvt) {
-        m_pvtPractice = !PvtPractice();
-        if (m_platform.history && doc.m_nHistoryProblem == 0)
-            m_platform.history->SetSetting(kPracticeSetting, *m_pvtPractice ? "1" : "0");
-        Invalidate();
+        m_practice = !Practice();
+        m_history.SetSetting(kPracticeSetting, *m_practice ? "1" : "0");
+        m_platform.window.Invalidate(true);
         return true;
     }
     return false;  // Esc, the modes' keys: as on any page
 }
 
-void CVeskView::RespondPvt()
+void PvtPage::Respond()
 {
     const std::uint32_t at = m_platform.clock.GetTickCount();
     std::int64_t rtUs = -1;
@@ -273,24 +263,24 @@ void CVeskView::RespondPvt()
             resolutionUs = fine->resolutionUs;
         }
     }
-    LogPvtTrial(m_pvt->Respond(at, rtUs, resolutionUs));
+    LogTrial(m_pvt->Respond(at, rtUs, resolutionUs));
     if (m_pvt->GetPhase() == pvt::Procedure::Phase::Over)
-        EndPvt(false);
-    m_pvtShown = m_pvt->DisplayAt(at);
-    Invalidate();
-    SchedulePvtTimer();
+        End(false);
+    m_shown = m_pvt->DisplayAt(at);
+    m_platform.window.Invalidate(true);
+    ScheduleTimer();
 }
 
-void CVeskView::EndPvt(bool stopped)
+void PvtPage::End(bool stopped)
 {
     if (stopped)
         m_pvt->Stop();
     else
         m_pvt->End();
-    m_bPvtCounterDue = false;
-    m_dwPvtEnded = m_platform.clock.GetTickCount();
-    m_platform.window.KillTimer(m_nTimerId);
-    if (m_nPvtTrialsLogged == 0 || !m_platform.history || GetDocument().m_nHistoryProblem != 0)
+    m_bCounterDue = false;
+    m_dwEnded = m_platform.clock.GetTickCount();
+    KillTimer();
+    if (m_nTrialsLogged == 0 || !m_history.Keeping())
         return;
     const TimeOfDay now = m_platform.clock.Now();
     history::Series series;
@@ -310,14 +300,13 @@ void CVeskView::EndPvt(bool stopped)
     }
     series.test = pvt::RulesOf(m_pvt->GetTest()).name;
     series.stopped = stopped;
-    m_historyQueue.push_back({std::nullopt, series});
-    m_platform.window.PostTask([this] { WriteHistory(false); });
+    m_history.Hand(std::nullopt, series);
 }
 
-void CVeskView::LogPvtTrial(const pvt::Trial& trial)
+void PvtPage::LogTrial(const pvt::Trial& trial)
 {
-    CVeskDoc& doc = GetDocument();
-    if (!m_platform.history || doc.m_nHistoryProblem != 0)
+    CVeskDoc& doc = m_doc;
+    if (!m_history.Keeping())
         return;
     const TimeOfDay now = m_platform.clock.Now();
     history::Answer answer;
@@ -354,30 +343,28 @@ void CVeskView::LogPvtTrial(const pvt::Trial& trial)
                 answer.shownMs = answer.rawMs;
         }
     }
-    ++m_nPvtTrialsLogged;
-    m_historyQueue.push_back({answer, std::nullopt});
-    m_platform.window.PostTask([this] { WriteHistory(false); });
+    ++m_nTrialsLogged;
+    m_history.Hand(answer, std::nullopt);
 }
 
 // ---------------------------------------------------------------------------------
 // The paint
 
-void CVeskView::DrawPvtPage()
+void PvtPage::Draw(Canvas& dc)
 {
-    CVeskDoc& doc = GetDocument();
+    CVeskDoc& doc = m_doc;
     const char lang = doc.m_chLanguage;
-    ClearClientArea();
-    m_pDC->SelectFont(m_fontText);
-    const Rect client = m_pDC->GetClientRect();
-    auto line = [&](int x, int row, const std::string& text) { DrawTextAt(x, 20 + row * kLineStep, text); };
+    dc.SelectFont(m_fontText);
+    const Rect client = dc.GetClientRect();
+    auto line = [&](int x, int row, const std::string& text) { dc.TextOut(x, 20 + row * kLineStep, text); };
 
     // Broken into lines at the view's right edge, in every language.
     auto paragraph = [&](int row, int rows, const std::string& text) {
-        m_pDC->DrawText(text, {kLeftX, 20 + row * kLineStep, client.right - kLeftX / 2, 20 + (row + rows) * kLineStep});
+        dc.DrawText(text, {kLeftX, 20 + row * kLineStep, client.right - kLeftX / 2, 20 + (row + rows) * kLineStep});
     };
     const std::string howTo = ChooseText(lang, kHowTo) + std::string(" ") + ChooseText(lang, kFalseStartHow);
-    if (m_pvtOffered) {  // what the test asks, before it starts
-        const pvt::Rules& rules = pvt::RulesOf(*m_pvtOffered);
+    if (m_offered) {  // what the test asks, before it starts
+        const pvt::Rules& rules = pvt::RulesOf(*m_offered);
         line(kLeftX, 0, ChooseText(lang, kTitle));
         line(kLeftX, 2, Format(ChooseText(lang, kOffered), rules.name, rules.minutes, rules.shortestIntervalMs / 1000,
                                rules.longestIntervalMs / 1000));
@@ -390,32 +377,32 @@ void CVeskView::DrawPvtPage()
         paragraph(2, 4, howTo);
         line(kLeftX, 7, ChooseText(lang, kChooseB));
         line(kLeftX, 8, ChooseText(lang, kChoosePvt));
-        line(kLeftX, 9, ChooseText(lang, PvtPractice() ? kPracticeOn : kPracticeOff));
+        line(kLeftX, 9, ChooseText(lang, Practice() ? kPracticeOn : kPracticeOff));
         line(kLeftX, 11, ChooseText(lang, kEscHint));
         return;
     }
     const pvt::Rules& rules = pvt::RulesOf(m_pvt->GetTest());
-    if (IsPvtRunning()) {
+    if (Running()) {
         // No tick is read here but the counter's onset: a tick read in a paint times a stimulus.
         line(kLeftX, 0, Format(ChooseText(lang, m_pvt->HasPractice() ? kRunningAfterPractice : kRunning), rules.name,
                                rules.minutes));
         const Point centre{client.Width() / 2, client.Height() / 2 + 10};
         std::string digits;
-        if (m_bPvtCounterDue)
+        if (m_bCounterDue)
             digits = "0";
-        else if (m_pvtShown.kind == pvt::Procedure::Display::Kind::FalseStart)
+        else if (m_shown.kind == pvt::Procedure::Display::Kind::FalseStart)
             digits = "FS";
-        else if (m_pvtShown.kind != pvt::Procedure::Display::Kind::Blank)
-            digits = std::to_string(m_pvtShown.ms);
-        m_pDC->SelectBrush(m_brushRed);
+        else if (m_shown.kind != pvt::Procedure::Display::Kind::Blank)
+            digits = std::to_string(m_shown.ms);
+        dc.SelectBrush(m_brushRed);
         for (const Rect& segment : pvt::SegmentsOf(digits, centre, kDigitHeight))
-            m_pDC->Rectangle(segment);
-        if (m_bPvtCounterDue) {
+            dc.Rectangle(segment);
+        if (m_bCounterDue) {
             // Timed from here, right after the counter's first frame, nothing in between.
-            m_bPvtCounterDue = false;
+            m_bCounterDue = false;
             m_pvt->CounterShown(m_platform.clock.GetTickCount());
-            m_pvtShown = {pvt::Procedure::Display::Kind::Counter, 0};
-            SchedulePvtTimer();
+            m_shown = {pvt::Procedure::Display::Kind::Counter, 0};
+            ScheduleTimer();
         }
         return;
     }
@@ -423,7 +410,7 @@ void CVeskView::DrawPvtPage()
     // The scores
     const pvt::Scores s = m_pvt->GetScores();
     if (m_pvt->Stopped()) {
-        const int seconds = static_cast<int>(std::min<std::uint32_t>(m_pvt->Length(), m_dwPvtEnded - m_pvt->Begun()) / 1000);
+        const int seconds = static_cast<int>(std::min<std::uint32_t>(m_pvt->Length(), m_dwEnded - m_pvt->Begun()) / 1000);
         line(kLeftX, 0, Format(ChooseText(lang, kStoppedTitle), rules.name, seconds / 60, seconds % 60));
     } else {
         line(kLeftX, 0, Format(ChooseText(lang, kResultsTitle), rules.name));

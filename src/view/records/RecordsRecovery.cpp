@@ -325,8 +325,8 @@ void CVeskView::ShowNotices()
         {notice::kNotAFile, ChooseText(lang, kNotAFileText)},
         {notice::kReadOnly, ChooseText(lang, kReadOnlyText)},
         {notice::kSaveFailed, ChooseText(lang, kSaveFailedText)},
-        {notice::kHistoryStopped, HistoryProblemText()},
-        {notice::kHistoryWaiting, HistoryWaitingText()},
+        {notice::kHistoryStopped, m_history.ProblemText()},
+        {notice::kHistoryWaiting, m_history.WaitingText()},
     };
     std::vector<const char*> shown;
     for (const auto& [bit, text] : notices)
@@ -346,8 +346,7 @@ void CVeskView::ShowNotices()
 
 void CVeskView::OnDestroy()
 {
-    if (IsPvtRunning())
-        EndPvt(true);  // a test the program's end cuts short is kept, marked stopped
-    WriteHistory(true);  // an answer whose result has just been drawn is kept too
+    m_pvtPage.StopIfRunning();  // a test the program's end cuts short is kept, marked stopped
+    m_history.Write(true);  // an answer whose result has just been drawn is kept too
     SaveRecords();
 }
