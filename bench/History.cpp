@@ -22,6 +22,7 @@
 #include <wx/frame.h>
 #include <wx/utils.h>
 
+#include "history/exports/Exports.h"
 #include "history/measures/Measures.h"
 #include "history/measures/MeasuresTable.h"
 #include "history/sqlite/SqliteHistory.h"

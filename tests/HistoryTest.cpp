@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "history/Csv.h"
+#include "history/exports/Exports.h"
 #include "history/measures/MeasuresTable.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "host/HistoryStart.h"

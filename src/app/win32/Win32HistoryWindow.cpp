@@ -23,6 +23,7 @@ using std::min;
 #include "app/win32/Win32Resources.h"
 #include "history/bids/Bids.h"
 #include "history/chart/ChartModel.h"
+#include "history/exports/Exports.h"
 #include "history/window/HistoryPages.h"
 #include "host/HistoryModel.h"
 #include "platform/win32/GdiCanvas.h"

@@ -27,6 +27,7 @@
 #include <wx/stattext.h>
 
 #include "history/bids/Bids.h"
+#include "history/exports/Exports.h"
 #include "history/measures/MeasuresTable.h"
 #include "platform/wx/Accessible.h"
 #include "platform/wx/WorkArea.h"

@@ -13,6 +13,7 @@
 
 #include "history/HistoryWindow.h"
 #include "history/chart/ChartModel.h"
+#include "history/exports/Exports.h"
 #include "history/sessions/SessionTable.h"
 #include "history/window/HistoryPages.h"
 #include "host/HistoryModel.h"

@@ -1,4 +1,5 @@
 #include "history/exports/CommandLineExport.h"
+#include "history/exports/Exports.h"
 
 #include "history/measures/MeasuresTable.h"
 #include "history/sqlite/SqliteHistory.h"

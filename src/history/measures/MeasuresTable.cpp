@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "history/Csv.h"
+#include "history/exports/Exports.h"
 #include "history/sessions/SessionTable.h"
 #include "platform/File.h"
 #include "history/sqlite/SqliteHistory.h"
@@ -123,7 +124,7 @@ constexpr LangText kNothingNow = {"No answers in this period.", "V etom periode 
                                   "Šiuo laikotarpiu atsakymų nėra.", "Siuo laikotarpiu atsakymu nera."};
 }  // namespace words
 
-bool Read(SqliteHistory& log, AnswerQuery query, Measures* measures)
+bool Read(Reader& log, AnswerQuery query, Measures* measures)
 {
     query.excludedToo = false;
     Tally tally(query.mode);
@@ -262,7 +263,7 @@ const TimeMeasures& JudgedTimes(const Measures& m)
     }
 }
 
-bool ReadPeriod(SqliteHistory& log, char mode, Period period, std::int64_t nowMillis, PeriodMeasures* measures)
+bool ReadPeriod(Reader& log, char mode, Period period, std::int64_t nowMillis, PeriodMeasures* measures)
 {
     *measures = {};
     measures->now.mode = measures->before.mode = mode;

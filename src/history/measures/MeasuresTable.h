@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "history/HistoryReader.h"
 #include "history/measures/Measures.h"
 #include "text/Language.h"
-
-namespace history {
-class SqliteHistory;
-}
 
 namespace history::measures {
 
@@ -29,7 +26,7 @@ struct PeriodMeasures {
     Measures now, before;
     bool hasBefore = false;  // there is a period before to compare with
 };
-bool ReadPeriod(SqliteHistory& log, char mode, Period period, std::int64_t nowMillis, PeriodMeasures* measures);
+bool ReadPeriod(Reader& log, char mode, Period period, std::int64_t nowMillis, PeriodMeasures* measures);
 
 struct TableRow {
     std::string name, value, before;  // before: empty where there is nothing to compare

@@ -6,7 +6,6 @@
 
 #include "history/Csv.h"
 #include "history/measures/MeasuresTable.h"
-#include "history/sqlite/SqliteHistory.h"
 #include "text/Format.h"
 
 namespace history::sessions {
@@ -35,7 +34,7 @@ std::string LocalMinute(std::int64_t utcMillis, int offsetMinutes)
 
 }  // namespace
 
-bool ForEachRun(SqliteHistory& log, const std::function<void(const SeriesMeasures&)>& onSeries,
+bool ForEachRun(Reader& log, const std::function<void(const SeriesMeasures&)>& onSeries,
                 const std::function<void(const RunMeasures&)>& onRun)
 {
     std::vector<KeptSession> kept;
@@ -102,7 +101,7 @@ bool ForEachRun(SqliteHistory& log, const std::function<void(const SeriesMeasure
     return true;
 }
 
-bool ReadSessions(SqliteHistory& log, std::vector<SessionRow>* rows)
+bool ReadSessions(Reader& log, std::vector<SessionRow>* rows)
 {
     rows->clear();
     const bool read = ForEachRun(log, [](const SeriesMeasures&) {}, [rows](const RunMeasures& run) {

@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "history/HistoryLog.h"
+#include "history/HistoryReader.h"
 #include "history/measures/Measures.h"
 #include "text/Language.h"
-
-namespace history {
-class SqliteHistory;
-}
 
 namespace history::sessions {
 
@@ -55,12 +52,12 @@ struct SeriesMeasures {
 };
 // Every run and mode, by session and then mode; each series is handed over when it
 // is read whole, before its run.
-bool ForEachRun(SqliteHistory& log, const std::function<void(const SeriesMeasures&)>& onSeries,
+bool ForEachRun(Reader& log, const std::function<void(const SeriesMeasures&)>& onSeries,
                 const std::function<void(const RunMeasures&)>& onRun);
 
 // Every session and mode, latest first; series excluded one by one are left out of
 // the median and the errors (an excluded session's own figures are shown as they are).
-bool ReadSessions(SqliteHistory& log, std::vector<SessionRow>* rows);
+bool ReadSessions(Reader& log, std::vector<SessionRow>* rows);
 
 // The row's cells: date and time (local then), mode, series, median, errors, mark.
 std::vector<std::string> Cells(const SessionRow& row, char language);

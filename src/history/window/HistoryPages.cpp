@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "history/bids/Bids.h"
+#include "history/exports/Exports.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "text/Format.h"
 

@@ -11,6 +11,7 @@
 
 #include "history/HistoryWindow.h"
 #include "history/Summary.h"
+#include "history/exports/Exports.h"
 #include "history/measures/MeasuresTable.h"
 #include "history/sessions/SessionTable.h"
 

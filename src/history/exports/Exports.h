@@ -1,0 +1,31 @@
+// The exports of the whole history a command prompt or the History window asks for:
+// CSV and a BIDS dataset, each written whole or not at all.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace history {
+
+// The exports make no folder on the way to their target: where the folder that
+// target (a file, or a dataset's folder) is to be written into is not there, what
+// to say of it; nullopt where it is there.
+std::optional<std::string> MissingFolderError(const std::string& target);
+// Writes every answer of the database at databasePath to csvPath as CSV (see Csv.h);
+// the number of answers written, or -1 with what went wrong. The file is replaced
+// only when it is whole; stopped, when given, is asked now and then whether to give up.
+int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::string* error,
+              const std::function<bool()>& stopped = nullptr);
+// The setting that keeps the participant's label for the BIDS export.
+constexpr const char* kParticipantSetting = "participant";
+// Writes every answer of the database at databasePath as a BIDS dataset (see
+// bids/Bids.h) into the folder at folderPath, which must not exist yet or be empty;
+// the number of answers written, or -1 with what went wrong. The folder appears
+// only when it is whole; its folder must be there already. label: the
+// participant's; none given: the one kept with the history, else "01". authors:
+// the dataset's, for its description (none: the program).
+int ExportBids(const std::string& databasePath, const std::string& folderPath, std::optional<std::string> label,
+               const std::string& version, std::string* error, const std::vector<std::string>& authors = {});
+}  // namespace history
