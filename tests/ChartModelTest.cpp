@@ -108,7 +108,7 @@ TEST(ChartModel, TextsStayApartAndInsideAtAnyScaleAndLanguage)
                 // 500 by 250: a window the screen holds lower than its texts need
                 // (GDK_SCALE=2 on 1024 by 768), where the histogram gives way.
                 const double height = tall * scale;
-                const Picture p = Compose(&s, 0, request, "/home/x", width, height, measure, 5);
+                const Picture p = Compose(&s, Mode::A, request, "/home/x", width, height, measure, 5);
                 ASSERT_GT(p.labels.size(), tall < 300 ? 10u : 20u);
                 for (std::size_t i = 0; i < p.labels.size(); ++i) {
                     const Area a = AreaOf(p.labels[i], measure);
@@ -132,7 +132,7 @@ TEST(ChartModel, ASlowAnswerGoesToAnOverflowBarAndSqueezesNothing)
 {
     const ModeSummary s = Played(3, kDay, true);
     const Measure measure = FixedFace(1.0);
-    const Picture p = Compose(&s, 0, WindowRequest{}, "", 640, 420, measure);
+    const Picture p = Compose(&s, Mode::A, WindowRequest{}, "", 640, 420, measure);
     double regularRight = 0, left = 1e9;
     int allTime = 0;
     for (const Bar& b : p.bars)
@@ -165,7 +165,7 @@ TEST(ChartModel, AModeWithEverySeriesExcludedSaysSo)
     for (const Case& c : cases) {
         ModeSummary s;
         s.excludedSeries = c.excluded;
-        const Picture p = Compose(&s, 0, WindowRequest{}, "", 640, 420, FixedFace(1.0));
+        const Picture p = Compose(&s, Mode::A, WindowRequest{}, "", 640, 420, FixedFace(1.0));
         EXPECT_TRUE(std::any_of(p.labels.begin(), p.labels.end(), [&](const Label& l) { return l.text == c.says; }))
             << c.says;
     }
@@ -176,7 +176,7 @@ TEST(ChartModel, AModeWithEverySeriesExcludedSaysSo)
 TEST(ChartModel, BothHistogramsStayInSight)
 {
     const ModeSummary s = Played(3, kDay);
-    const Picture p = Compose(&s, 0, WindowRequest{}, "", 640, 420, FixedFace(1.0));
+    const Picture p = Compose(&s, Mode::A, WindowRequest{}, "", 640, 420, FixedFace(1.0));
     std::vector<Bar> all, recent;
     for (const Bar& b : p.bars)
         if (b.w > 0 && b.w < 50 && b.h > 0 && b.y > 150)
@@ -194,7 +194,7 @@ TEST(ChartModel, BothHistogramsStayInSight)
 TEST(ChartModel, AxesAreTicked)
 {
     const ModeSummary s = Played(52, 7 * kDay);
-    const Picture p = Compose(&s, 0, WindowRequest{}, "", 640, 420, FixedFace(1.0));
+    const Picture p = Compose(&s, Mode::A, WindowRequest{}, "", 640, 420, FixedFace(1.0));
     int percent = 0, months = 0, hundreds = 0;
     for (const Label& l : p.labels) {
         percent += !l.text.empty() && l.text.back() == '%';
@@ -211,7 +211,7 @@ TEST(ChartModel, AxesAreTicked)
 TEST(ChartModel, ManySeriesAreDrawnAColumnAtATime)
 {
     const ModeSummary s = Played(100000, 60 * 1000);
-    const Picture p = Compose(&s, 0, WindowRequest{}, "", 640, 420, FixedFace(1.0));
+    const Picture p = Compose(&s, Mode::A, WindowRequest{}, "", 640, 420, FixedFace(1.0));
     EXPECT_EQ(p.averagePoints.size(), 100000u);
     EXPECT_LT(p.segments.size(), 800u);
     std::size_t points = 0;
@@ -281,12 +281,12 @@ TEST(ChartModel, HowTheTimesWereTakenIsSaidWithAWarningWhereTheyAreGuesses)
         return std::any_of(p.labels.begin(), p.labels.end(),
                            [&](const Label& l) { return l.text.rfind(start, 0) == 0; });
     };
-    const Picture tall = Compose(&s, 0, WindowRequest{}, "", 640, 560, FixedFace(1.0));
+    const Picture tall = Compose(&s, Mode::A, WindowRequest{}, "", 640, 560, FixedFace(1.0));
     EXPECT_TRUE(shown(tall, "Session of ")) << words.how;
     EXPECT_TRUE(shown(tall, "10 of 10 times rest on a guess")) << words.warning;
-    const Picture low = Compose(&s, 0, WindowRequest{}, "", 640, 330, FixedFace(1.0));
+    const Picture low = Compose(&s, Mode::A, WindowRequest{}, "", 640, 330, FixedFace(1.0));
     EXPECT_FALSE(shown(low, "Session of ")) << "the charts keep their room";
-    const std::string said = Describe(&s, 0, WindowRequest{});
+    const std::string said = Describe(&s, Mode::A, WindowRequest{});
     EXPECT_NE(said.find(words.how + " " + words.warning), std::string::npos) << said;
 }
 
@@ -294,7 +294,7 @@ TEST(ChartModel, TimesOfDayAreShownAndDescribed)
 {
     const ModeSummary s = Played(3, kDay);
     WindowRequest request;
-    const Picture p = Compose(&s, 0, request, "", 640, 420, FixedFace(1.0), 1);
+    const Picture p = Compose(&s, Mode::A, request, "", 640, 420, FixedFace(1.0), 1);
     const std::string played = "2026-01-03 02:00";  // 00:00 UTC, two hours ahead
     const bool lastShown = std::any_of(p.labels.begin(), p.labels.end(),
                                        [&](const Label& l) { return l.text.rfind(played, 0) == 0; });
@@ -303,7 +303,7 @@ TEST(ChartModel, TimesOfDayAreShownAndDescribed)
     const bool pickedShown = std::any_of(p.labels.begin(), p.labels.end(),
                                          [&](const Label& l) { return l.text == picked; });
     EXPECT_TRUE(pickedShown) << picked;
-    const std::string said = Describe(&s, 0, request, 1);
+    const std::string said = Describe(&s, Mode::A, request, 1);
     for (const std::string& part : {LocalDateTime(kStart + kDay), std::string("317.0 ms"), std::string("Series: 3"),
                                     played, std::string("average 288.5")})
         EXPECT_NE(said.find(part), std::string::npos) << part << " in: " << said;
@@ -322,7 +322,7 @@ TEST(ChartModel, EachPvtTestShowsItsMedianAndItsLapses)
     s.last->test = "PVT-B";
     WindowRequest request;
     request.records = {250.0, 300.0, 350.0};
-    const Picture p = Compose(&s, 3, request, "", 640, 480, FixedFace(1.0), 2);
+    const Picture p = Compose(&s, Mode::Pvt, request, "", 640, 480, FixedFace(1.0), 2);
     EXPECT_EQ(p.recordY, -1.0);
     std::vector<Bar> lapses;
     for (const Bar& b : p.bars)
@@ -341,8 +341,8 @@ TEST(ChartModel, EachPvtTestShowsItsMedianAndItsLapses)
     EXPECT_TRUE(shows("Median RT of each PVT, ms"));
     EXPECT_TRUE(shows(", 4 lapses")) << "the test picked";
     EXPECT_TRUE(shows("PVT-B: median")) << "the last test's figures";
-    EXPECT_NE(Describe(&s, 3, request, 1).find(", 2 lapses. PVT. Whole tests: 3,"), std::string::npos)
-        << Describe(&s, 3, request, 1);
+    EXPECT_NE(Describe(&s, Mode::Pvt, request, 1).find(", 2 lapses. PVT. Whole tests: 3,"), std::string::npos)
+        << Describe(&s, Mode::Pvt, request, 1);
 }
 
 // Every control of the History window that a key reaches (Alt and its letter) has a
@@ -402,7 +402,7 @@ TEST(ChartModel, TheRecordIsNamedByWhatItIs)
         session.doc.m_dSessionRecord = {c.session, 0.0, 0.0};
         session.view.ShowHistoryWindow();
         ASSERT_EQ(session.sim.historyShown.size(), 1u);
-        const Picture p = Compose(&s, 0, session.sim.historyShown[0], "/home/x", 640, 420, FixedFace(1.0), 5);
+        const Picture p = Compose(&s, Mode::A, session.sim.historyShown[0], "/home/x", 640, 420, FixedFace(1.0), 5);
         EXPECT_TRUE(std::any_of(p.labels.begin(), p.labels.end(), [&](const Label& l) { return l.text == c.label; }));
     }
 }

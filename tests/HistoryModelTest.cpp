@@ -69,7 +69,7 @@ TEST(HistoryModel, WhatIsPickedStaysPickedWhenTheHistoryIsReadAgain)
     // none is picked; a mode with no sessions picks none and offers no mark.
     model.PickSession(0);
     EXPECT_EQ(model.PickedAnswer(), -1);
-    model.SetMode(1);
+    model.SetMode(Mode::B);
     model.ListSessions();
     EXPECT_TRUE(model.Sessions().empty());
     EXPECT_EQ(model.PickedSession(), -1);

@@ -3,13 +3,14 @@
 
 #include <array>
 
+#include "document/Mode.h"
 #include "text/Language.h"
 
 namespace history {
 
 struct WindowRequest {
     char language = 'E';
-    char mode = 'a';  // the mode shown first
+    Mode mode = Mode::A;  // the mode shown first
     std::array<double, 3> records = {0.0, 0.0, 0.0};  // the all-time record of each mode; 0.0: none
     // Where this session's record beats the records file's: it becomes the total
     // record when the program ends, and is named the session's until then.

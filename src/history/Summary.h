@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "document/Mode.h"
 #include "history/HistoryLog.h"
 #include "history/Timing.h"
 
@@ -28,17 +29,12 @@ struct ModeSummary {
     std::optional<TimingTally> timing;     // how the latest session's times were taken
 };
 
-// The modes the History window shows: A, B, C and the PVT. For the PVT the
-// averages are each whole test's median, and the recent histogram is the last
-// test's.
-constexpr int kSummaryModes = 4;
-constexpr char SummaryMode(int index)
-{
-    return index < 3 ? static_cast<char>('a' + index) : 'p';
-}
-
+// The modes the History window shows: A, B, C and the PVT, in kModes' order. For
+// the PVT the averages are each whole test's median, and the recent histogram is
+// the last test's.
 struct Summary {
-    std::array<ModeSummary, kSummaryModes> modes;  // A, B, C, PVT
+    std::array<ModeSummary, kModes.size()> modes;  // A, B, C, PVT
+    const ModeSummary& Of(Mode mode) const { return modes[IndexOf(mode)]; }
 };
 
 // The width of a histogram bucket, in ms.

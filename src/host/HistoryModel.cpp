@@ -5,7 +5,7 @@
 namespace host {
 
 HistoryModel::HistoryModel(const history::WindowRequest& request, std::string databasePath)
-    : m_pages(request, std::move(databasePath)), m_mode(history::window::FirstMode(request))
+    : m_pages(request, std::move(databasePath)), m_mode(request.mode)
 {
 }
 

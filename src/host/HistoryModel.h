@@ -23,8 +23,8 @@ public:
     history::window::HistoryPages& Pages() { return m_pages; }
     const history::window::HistoryPages& Pages() const { return m_pages; }
 
-    int Mode() const { return m_mode; }
-    void SetMode(int mode) { m_mode = mode; }
+    ::Mode ModeShown() const { return m_mode; }
+    void SetMode(::Mode mode) { m_mode = mode; }
 
     // Reads the mode's sessions anew. The session picked before stays picked where
     // it is still listed, else the latest is; then as PickSession.
@@ -57,7 +57,7 @@ private:
     const history::StoredAnswer* AnswerPicked() const;
 
     history::window::HistoryPages m_pages;
-    int m_mode = 0;
+    ::Mode m_mode;
     std::vector<history::sessions::SessionRow> m_sessions;
     std::vector<history::StoredAnswer> m_answers;
     int m_pickedSession = -1;

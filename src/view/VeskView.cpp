@@ -1,18 +1,15 @@
 // CVeskView: construction, the paint and the drawing helpers shared by all pages.
 #include "view/VeskView.h"
 
+#include "document/Mode.h"
 #include "platform/File.h"
 
 CVeskView::CVeskView(CVeskDoc& doc, Platform platform) : m_doc(doc), m_platform(platform) {}
 
 int CVeskView::ModeIndex(char chMode)
 {
-    switch (chMode) {
-    case 'a': return 0;
-    case 'b': return 1;
-    case 'c': return 2;
-    default: return -1;
-    }
+    const auto mode = ModeOfLetter(chMode);
+    return mode && *mode != Mode::Pvt ? static_cast<int>(IndexOf(*mode)) : -1;
 }
 
 // ---------------------------------------------------------------------------------

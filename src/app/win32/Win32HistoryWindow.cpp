@@ -36,7 +36,7 @@ namespace history {
 namespace {
 
 constexpr wchar_t kChartClass[] = L"kbr_dorin_chart";
-constexpr int kModeIds[kSummaryModes] = {kIdHistoryModeA, kIdHistoryModeA + 1, kIdHistoryModeA + 2, kIdHistoryModePvt};
+constexpr int kModeIds[kModes.size()] = {kIdHistoryModeA, kIdHistoryModeA + 1, kIdHistoryModeA + 2, kIdHistoryModePvt};
 
 std::wstring Text(const WindowRequest& request, const LangText& text)
 {
@@ -59,7 +59,7 @@ struct Chart {
     WindowRequest request;
     std::string folder;  // of the database, named when it cannot be read
     const ModeSummary* summary = nullptr;
-    int mode = 0;
+    Mode mode = Mode::A;
     int selected = -1;
     chart::Picture picture;
     double scale = 1.0;    // of its latest paint
@@ -504,7 +504,7 @@ void ShowMeasures(HWND dialog)
 {
     Window& w = *WindowOf(dialog);
     const int period = std::max(0, static_cast<int>(::SendDlgItemMessageW(dialog, kIdHistoryPeriod, CB_GETCURSEL, 0, 0)));
-    const measures::Table table = w.read.Measures(w.model.Mode(), period);
+    const measures::Table table = w.read.Measures(w.model.ModeShown(), period);
     w.measures.cells.clear();
     for (const measures::TableRow& r : table.rows)
         w.measures.cells.push_back({Wide(r.name), Wide(r.value), Wide(r.before)});
@@ -570,7 +570,7 @@ void ShowPage(HWND dialog)
         ShowSessions(dialog);
 }
 
-void ShowMode(HWND dialog, int mode)
+void ShowMode(HWND dialog, Mode mode)
 {
     Window& w = *WindowOf(dialog);
     w.model.SetMode(mode);
@@ -593,7 +593,7 @@ void Exclude(HWND dialog, bool session)
     if (!failed->empty())
         return;
     const int selected = w.chart.selected;
-    ShowMode(dialog, w.model.Mode());
+    ShowMode(dialog, w.model.ModeShown());
     if (selected >= 0)
         Select(::GetDlgItem(dialog, kIdHistoryChart), selected);
 }
@@ -771,9 +771,10 @@ void Open(HWND dialog, Window& w)
     const WindowRequest& request = w.chart.request;
     const bool readable = w.read.Readable();
     ::SetWindowTextW(dialog, Text(request, text::kTitle).c_str());
-    for (int m = 0; m < kSummaryModes; ++m) {
+    for (const Mode mode : kModes) {
+        const std::size_t m = IndexOf(mode);
         ::SetDlgItemTextW(dialog, kModeIds[m], Text(request, text::kModeButton[m]).c_str());
-        ::CheckDlgButton(dialog, kModeIds[m], m == w.model.Mode() ? BST_CHECKED : BST_UNCHECKED);
+        ::CheckDlgButton(dialog, kModeIds[m], mode == w.model.ModeShown() ? BST_CHECKED : BST_UNCHECKED);
         ::EnableWindow(::GetDlgItem(dialog, kModeIds[m]), readable);  // nothing to switch
     }
     HWND tabs = ::GetDlgItem(dialog, kIdHistoryPages);
@@ -822,7 +823,7 @@ void PlaceFirst(HWND dialog, Window& w)
         const Fonts fonts(dc, w.chart.font, scale);
         Gdiplus::Graphics g(dc);
         const chart::Picture p =
-            chart::Compose(w.chart.summary, w.model.Mode(), w.chart.request, w.chart.folder, 400, 400, fonts.MeasureWith(g));
+            chart::Compose(w.chart.summary, w.model.ModeShown(), w.chart.request, w.chart.folder, 400, 400, fonts.MeasureWith(g));
         least = {static_cast<LONG>(std::ceil(p.minimum.w * scale)), static_cast<LONG>(std::ceil(p.minimum.h * scale))};
         ::ReleaseDC(chart, dc);
     }
@@ -887,11 +888,11 @@ INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         g_pageKeys = ::SetWindowsHookExW(WH_MSGFILTER, &PageKeys, nullptr, ::GetCurrentThreadId());
         Window& w = *win32::DialogObject<Window>(dialog, message, lParam);
         Open(dialog, w);
-        ShowMode(dialog, w.model.Mode());
+        ShowMode(dialog, w.model.ModeShown());
         PlaceFirst(dialog, w);
         // The keyboard starts on the mode shown.
         if (w.read.Readable()) {
-            ::SetFocus(::GetDlgItem(dialog, kModeIds[w.model.Mode()]));
+            ::SetFocus(::GetDlgItem(dialog, kModeIds[IndexOf(w.model.ModeShown())]));
             return FALSE;
         }
         return TRUE;
@@ -916,9 +917,9 @@ INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
-        for (int m = 0; m < kSummaryModes; ++m)
-            if (id == kModeIds[m] && HIWORD(wParam) == BN_CLICKED) {
-                ShowMode(dialog, m);
+        for (const Mode mode : kModes)
+            if (id == kModeIds[IndexOf(mode)] && HIWORD(wParam) == BN_CLICKED) {
+                ShowMode(dialog, mode);
                 return TRUE;
             }
         switch (id) {

@@ -230,7 +230,7 @@ HistoryChart::HistoryChart(wxWindow* parent, const WindowRequest& request)
     Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) { Refresh(); event.Skip(); });
 }
 
-void HistoryChart::ShowMode(const ModeSummary* summary, int mode)
+void HistoryChart::ShowMode(const ModeSummary* summary, Mode mode)
 {
     m_summary = summary;
     m_mode = mode;
@@ -382,13 +382,13 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     window::HistoryPages& read = m_model.Pages();
     read.Read();
     const bool readable = read.Readable();
-    const int firstMode = m_model.Mode();
+    const Mode firstMode = m_model.ModeShown();
     // The modes first: they come first in the order of the Tab key, and have it when
     // the window opens.
     auto* modes = new wxBoxSizer(wxHORIZONTAL);
-    for (int m = 0; m < kSummaryModes; ++m) {
-        auto* button = new wxRadioButton(this, ModeButtonId(m), Text(request, text::kModeButton[m]), wxDefaultPosition,
-                                         wxDefaultSize, m == 0 ? wxRB_GROUP : 0);
+    for (const Mode m : kModes) {
+        auto* button = new wxRadioButton(this, ModeButtonId(m), Text(request, text::kModeButton[IndexOf(m)]), wxDefaultPosition,
+                                         wxDefaultSize, m == kModes.front() ? wxRB_GROUP : 0);
         button->SetValue(m == firstMode);
         button->Enable(readable);  // a history that cannot be read has no modes to switch
         button->Bind(wxEVT_RADIOBUTTON, [this, m](wxCommandEvent&) { ShowMode(m); });
@@ -542,7 +542,7 @@ void CHistoryDlg::Say(const wxString& text)
     m_status->SetLabel(text);
 }
 
-void CHistoryDlg::ShowMode(int mode)
+void CHistoryDlg::ShowMode(Mode mode)
 {
     m_model.SetMode(mode);
     m_chart->ShowMode(m_model.Pages().ModeOf(mode), mode);
@@ -571,14 +571,14 @@ void CHistoryDlg::ShowMeasuresOf(int period)
 void CHistoryDlg::Reload()
 {
     const int selected = m_chart->Selected();
-    ShowMode(m_model.Mode());
+    ShowMode(m_model.ModeShown());
     if (selected >= 0)
         m_chart->Select(selected);
 }
 
 void CHistoryDlg::ShowMeasures()
 {
-    const measures::Table table = m_model.Pages().Measures(m_model.Mode(), m_period->GetSelection());
+    const measures::Table table = m_model.Pages().Measures(m_model.ModeShown(), m_period->GetSelection());
     auto rows = std::make_shared<std::vector<measures::TableRow>>(table.rows);
     static_cast<RowsList*>(m_measures)->Show(static_cast<long>(rows->size()), [rows](long row, long column) {
         const measures::TableRow& r = (*rows)[static_cast<std::size_t>(row)];

@@ -35,7 +35,7 @@ class HistoryChart : public wxWindow {
 public:
     HistoryChart(wxWindow* parent, const WindowRequest& request);
 
-    void ShowMode(const ModeSummary* summary, int mode);  // null: nothing could be read
+    void ShowMode(const ModeSummary* summary, Mode mode);  // null: nothing could be read
     // The folder of the database, named when it cannot be read.
     void SetFolder(const wxString& folder) { m_folder = folder; }
     // Where the latest paint put each series average and the record line, in
@@ -61,7 +61,7 @@ private:
     WindowRequest m_request;
     wxString m_folder;
     const ModeSummary* m_summary = nullptr;
-    int m_mode = 0;
+    Mode m_mode = Mode::A;
     std::vector<wxPoint2DDouble> m_points;
     double m_recordY = -1.0;
     int m_selected = -1;
@@ -91,7 +91,10 @@ public:
         kIdBids = 1115,
         kIdModePvt = 1116,
     };
-    static constexpr int ModeButtonId(int mode) { return mode < 3 ? kIdModeA + mode : kIdModePvt; }
+    static constexpr int ModeButtonId(Mode mode)
+    {
+        return mode == Mode::Pvt ? kIdModePvt : kIdModeA + static_cast<int>(IndexOf(mode));
+    }
     enum : int { kChartsPage, kMeasuresPage, kSessionsPage };
 
     // Reads the history at databasePath (the time it took is kept for the benchmark).
@@ -113,7 +116,7 @@ private:
     void OnExportBids(wxCommandEvent& event);
     // Reads the history again (after a change of marks) and shows mode.
     void Reload();
-    void ShowMode(int mode);
+    void ShowMode(Mode mode);
     void ShowPage();  // fills the page shown
     void ShowMeasures();
     void ShowSessions();

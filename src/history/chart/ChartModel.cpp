@@ -181,10 +181,15 @@ std::string Lang(const WindowRequest& request, const LangText& text)
 }
 
 // The record's name: the session's until the program's end makes it the total one.
-const LangText& RecordText(const WindowRequest& request, int mode)
+const LangText& RecordText(const WindowRequest& request, Mode mode)
 {
-    return request.sessionRecords[static_cast<std::size_t>(std::clamp(mode, 0, 2))] ? text::kSessionRecord
-                                                                                     : text::kRecord;
+    return mode != Mode::Pvt && request.sessionRecords[IndexOf(mode)] ? text::kSessionRecord : text::kRecord;
+}
+
+// The all-time record of a mode of the game; 0.0: none (and none for the PVT).
+double RecordOf(const WindowRequest& request, Mode mode)
+{
+    return mode == Mode::Pvt ? 0.0 : request.records[IndexOf(mode)];
 }
 
 // What stands where a mode has no series to chart: none yet, or every one excluded.
@@ -327,11 +332,11 @@ public:
         return std::move(m_picture);
     }
 
-    Picture Mode(const ModeSummary& summary, int mode, int selected)
+    Picture ModePage(const ModeSummary& summary, Mode mode, int selected)
     {
         m_summary = &summary;
-        m_pvt = mode == 3;  // each test's median, no record
-        m_record = m_pvt ? 0.0 : m_request.records[static_cast<std::size_t>(std::clamp(mode, 0, 2))];
+        m_pvt = mode == Mode::Pvt;  // each test's median, no record
+        m_record = RecordOf(m_request, mode);
         double y = Header(mode);
         const double readoutY = y;
         y += m_row;
@@ -354,7 +359,7 @@ private:
 
     // The title, with what the record or the PVT's bars are at its right; the y
     // below it, where the picked series is read out.
-    double Header(int mode)
+    double Header(Mode mode)
     {
         double y = 4;
         const std::string title = Lang(m_request, m_pvt ? text::kPvtMedians : text::kAverages);
@@ -745,11 +750,11 @@ private:
 
 }  // namespace
 
-Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& request, const std::string& folder,
+Picture Compose(const ModeSummary* summary, Mode mode, const WindowRequest& request, const std::string& folder,
                 double width, double height, const Measure& measure, int selected)
 {
     Layout layout(request, width, height, measure);
-    return summary ? layout.Mode(*summary, mode, selected) : layout.Unreadable(folder);
+    return summary ? layout.ModePage(*summary, mode, selected) : layout.Unreadable(folder);
 }
 
 TimingWords DescribeTiming(const TimingTally& t, char language)
@@ -775,23 +780,23 @@ TimingWords DescribeTiming(const TimingTally& t, char language)
     return words;
 }
 
-std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& request, int selected)
+std::string Describe(const ModeSummary* summary, Mode mode, const WindowRequest& request, int selected)
 {
     if (!summary)
         return Lang(request, text::kUnreadable);
     const ModeSummary& s = *summary;
-    std::string said = Lang(request, text::kMode[std::clamp(mode, 0, 3)]) + ". ";
+    std::string said = Lang(request, text::kMode[IndexOf(mode)]) + ". ";
     if (s.averages.empty()) {
         said += Lang(request, NoSeries(s));
     } else {
         const auto best = std::min_element(s.averages.begin(), s.averages.end(),
                                            [](const auto& a, const auto& b) { return a.average < b.average; });
-        said += Format(Lang(request, mode == 3 ? text::kDescribePvt : text::kDescribeSeries).c_str(),
+        said += Format(Lang(request, mode == Mode::Pvt ? text::kDescribePvt : text::kDescribeSeries).c_str(),
                        static_cast<int>(s.averages.size()),
                        LocalDate(s.averages.front().utcMillis).c_str(), LocalDate(s.averages.back().utcMillis).c_str(),
                        s.averages.back().average, best->average);
     }
-    const double record = mode == 3 ? 0.0 : request.records[static_cast<std::size_t>(std::clamp(mode, 0, 2))];
+    const double record = RecordOf(request, mode);
     if (record > 0.0)
         said += " " + Format(Lang(request, RecordText(request, mode)).c_str(), record) + ".";
     const Buckets b = BucketsOf(s);

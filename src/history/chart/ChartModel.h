@@ -90,7 +90,7 @@ struct Picture {
 // The picture of summary (null: the history could not be read; folder then says
 // where it is) at width by height. selected: the series picked by the keyboard or
 // the pointer (-1: none), whose date, time and average are shown.
-Picture Compose(const ModeSummary* summary, int mode, const WindowRequest& request, const std::string& folder,
+Picture Compose(const ModeSummary* summary, Mode mode, const WindowRequest& request, const std::string& folder,
                 double width, double height, const Measure& measure, int selected = -1);
 
 // The series a key picks among count, from the one picked (-1: none; the arrows then
@@ -103,7 +103,7 @@ int NearestSeries(const Picture& picture, double x);
 
 // The figures of the picture as sentences, in the window's language: what a screen
 // reader says of the chart, and of the series picked (-1: none).
-std::string Describe(const ModeSummary* summary, int mode, const WindowRequest& request, int selected = -1);
+std::string Describe(const ModeSummary* summary, Mode mode, const WindowRequest& request, int selected = -1);
 
 // How the times of a session were taken, in words a person reads, and why some of
 // them are guesses (empty where none is).

@@ -23,9 +23,9 @@ constexpr std::int64_t kRecentMillis = 30 * kDayMillis;
 bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
 {
     *summary = {};
-    for (int m = 0; m < kSummaryModes; ++m) {
-        ModeSummary& mode = summary->modes[m];
-        const char modeLetter = SummaryMode(m);
+    for (const Mode m : kModes) {
+        ModeSummary& mode = summary->modes[IndexOf(m)];
+        const char modeLetter = LetterOf(m);
         const bool pvt = modeLetter == 'p';
         const std::string letter = ModeText(modeLetter);
         // A PVT is charted by its median; one stopped before its time is not a whole test.

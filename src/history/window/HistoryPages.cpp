@@ -21,11 +21,6 @@ std::int64_t NowMillis()
 
 }  // namespace
 
-int FirstMode(const WindowRequest& request)
-{
-    return request.mode == 'p' ? 3 : std::clamp(request.mode - 'a', 0, 2);
-}
-
 HistoryPages::HistoryPages(const WindowRequest& request, std::string databasePath)
     : m_request(request), m_databasePath(std::move(databasePath))
 {
@@ -52,9 +47,9 @@ std::string HistoryPages::Folder() const
     return std::string(utf8.begin(), utf8.end());
 }
 
-measures::Table HistoryPages::Measures(int mode, int period) const
+measures::Table HistoryPages::Measures(Mode mode, int period) const
 {
-    const char m = SummaryMode(mode);
+    const char m = LetterOf(mode);
     Problem problem;
     measures::PeriodMeasures measured;
     measured.now.mode = measured.before.mode = m;
@@ -63,14 +58,14 @@ measures::Table HistoryPages::Measures(int mode, int period) const
     return measures::MakeTable(measured.now, measured.hasBefore ? &measured.before : nullptr, m_request.language);
 }
 
-std::vector<sessions::SessionRow> HistoryPages::Sessions(int mode) const
+std::vector<sessions::SessionRow> HistoryPages::Sessions(Mode mode) const
 {
     std::vector<sessions::SessionRow> all, rows;
     Problem problem;
     if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
         sessions::ReadSessions(*log, &all);
     for (auto& row : all)
-        if (row.mode == SummaryMode(mode))
+        if (row.mode == LetterOf(mode))
             rows.push_back(std::move(row));
     return rows;
 }

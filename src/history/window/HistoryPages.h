@@ -25,8 +25,8 @@ public:
     // history is there but cannot be read. A history never written is an empty one.
     bool Read();
     bool Readable() const { return m_readable; }
-    // The summary of mode (0..3), null when the history cannot be read.
-    const ModeSummary* ModeOf(int mode) const { return m_readable ? &m_summary.modes[mode] : nullptr; }
+    // The summary of mode, null when the history cannot be read.
+    const ModeSummary* ModeOf(Mode mode) const { return m_readable ? &m_summary.Of(mode) : nullptr; }
     // The folder the database is in (UTF-8), named when it cannot be read.
     std::string Folder() const;
     // The time it took to read the summary, for the benchmark.
@@ -34,9 +34,9 @@ public:
 
     // The Measures page: the measures of mode in the period (a measures::Period)
     // against the period before it.
-    measures::Table Measures(int mode, int period) const;
+    measures::Table Measures(Mode mode, int period) const;
     // The Sessions page: the mode's sessions, latest first, and their cells.
-    std::vector<sessions::SessionRow> Sessions(int mode) const;
+    std::vector<sessions::SessionRow> Sessions(Mode mode) const;
     // The answers of a session row, oldest first.
     std::vector<StoredAnswer> Answers(const sessions::SessionRow& row) const;
     // Marks a session (else a series) as excluded or counts it again, then reads
@@ -66,7 +66,5 @@ private:
     double m_readMillis = 0;
 };
 
-// The mode (0..3) the window shows first for the request.
-int FirstMode(const WindowRequest& request);
 
 }  // namespace history::window

@@ -113,7 +113,7 @@ void CVeskView::ShowHistoryWindow()
     const CVeskDoc& doc = GetDocument();
     history::WindowRequest request;
     request.language = doc.m_chLanguage;
-    request.mode = doc.m_strPage == page::kPvt ? 'p' : ModeIndex(doc.m_chMode) >= 0 ? doc.m_chMode : 'a';
+    request.mode = doc.m_strPage == page::kPvt ? Mode::Pvt : ModeOfLetter(doc.m_chMode).value_or(Mode::A);
     for (int m = 0; m < 3; ++m) {
         const double total = doc.m_dTotalRecord[m], session = doc.m_dSessionRecord[m];
         request.sessionRecords[m] = session != 0.0 && (total == 0.0 || session < total);

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "document/Mode.h"
 #include "text/Format.h"
 #include "text/Language.h"
 #include "view/engine/SeriesLabel.h"
@@ -219,8 +220,8 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
     if (doc.m_bPauseRunning)
         doc.m_bFalseStart = true;
 
-    if (nChar == 0x41 || nChar == 0x42 || nChar == 0x43) {
-        ChooseMode(static_cast<char>('a' + (nChar - 0x41)));
+    if (const auto mode = GameModeOfKey(nChar)) {
+        ChooseMode(LetterOf(*mode));
     } else if (nChar == vk::kP) {
         ShowPvtPage();
     } else {
