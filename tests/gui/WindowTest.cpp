@@ -20,6 +20,27 @@ namespace {
 const wxColour kWhite(255, 255, 255), kBlack(0, 0, 0), kRed(255, 0, 0), kGreen(0, 255, 0);
 const wxColour kYellow(255, 255, 0), kBlue(0, 100, 255);
 
+#ifdef __WXGTK__
+// Whether the keyboard's layout, as the toolkit knows it, puts keyval on the A key
+// (X key code 38) in the group, at its first level: a layout set with setxkbmap has
+// reached the program.
+bool KeyACarries(int group, guint keyval)
+{
+    GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+    GdkKeymapKey* keys = nullptr;
+    guint* keyvals = nullptr;
+    gint count = 0;
+    if (!gdk_keymap_get_entries_for_keycode(keymap, 38, &keys, &keyvals, &count))
+        return false;
+    bool carries = false;
+    for (gint i = 0; i < count; ++i)
+        carries = carries || (keys[i].group == group && keys[i].level == 0 && keyvals[i] == keyval);
+    g_free(keys);
+    g_free(keyvals);
+    return carries;
+}
+#endif
+
 }  // namespace
 
 TEST_F(GuiTest, OpensOnTheIndexPageAfterABlankFirstPaint)
@@ -238,7 +259,7 @@ TEST_F(GuiTest, LetterKeysWorkWithACyrillicLayoutActive)
             std::system("setxkbmap -layout us");
         }
     } restore;
-    WaitFor([] { return false; }, 200);  // the new layout reaches the program
+    ASSERT_TRUE(WaitFor([] { return KeyACarries(1, GDK_KEY_Cyrillic_ef); }, 5000)) << "the new layout reaches the program";
     for (const auto& [keysym, mode] : {std::pair{XK_a, 'a'}, {XK_b, 'b'}, {XK_c, 'c'}}) {
         PressKeysym(keysym);
         EXPECT_TRUE(WaitFor([&] { return Doc().m_chMode == mode; }, 2000)) << mode;
@@ -257,7 +278,7 @@ TEST_F(GuiTest, LetterKeysWorkWithOnlyACyrillicLayout)
     struct Restore {
         ~Restore() { std::system("setxkbmap -layout us"); }
     } restore;
-    WaitFor([] { return false; }, 200);  // the new layout reaches the program
+    ASSERT_TRUE(WaitFor([] { return KeyACarries(0, GDK_KEY_Cyrillic_ef); }, 5000)) << "the new layout reaches the program";
     // What the A, B and C keys and the S and L keys carry in the Russian layout.
     for (const auto& [keysym, mode] : {std::pair{XK_Cyrillic_ef, 'a'}, {XK_Cyrillic_i, 'b'}, {XK_Cyrillic_es, 'c'}}) {
         ASSERT_TRUE(PressKeysym(keysym)) << mode;
