@@ -64,7 +64,7 @@ void Fill(history::Log& log, int answers, std::vector<double>* writeUs)
         a.utcMillis = start + static_cast<std::int64_t>(progress * span);
         a.utcOffsetMinutes = 120;
         const int m = (i / 40) % 3;
-        a.mode = static_cast<char>('a' + m);
+        a.mode = kModes[m];
         a.colour = m == 0 ? "black" : m == 1 ? (unit(random) < 0.5 ? "red" : "green")
                                              : (unit(random) < 0.5 ? "yellow" : "blue");
         a.waitMs = 2000 + 23 * static_cast<int>(unit(random) * 99);
@@ -255,11 +255,11 @@ int main(int argc, char** argv)
         std::vector<history::Answer> modeA;
         if (log)
             log->ForEachAnswer([&](const history::StoredAnswer& row) {
-                if (row.answer.mode == 'a')
+                if (row.answer.mode == Mode::A)
                     modeA.push_back(row.answer);
                 return true;
             });
-        const auto measures = history::measures::Measure('a', modeA);
+        const auto measures = history::measures::Measure(Mode::A, modeA);
         measureMs.push_back(MillisSince(started));
         if (measures.times.count == 0) {
             std::fprintf(stderr, "bench_history: no times to measure\n");

@@ -351,7 +351,7 @@ Peer KbrDorinPvtPeer(const std::string& program)
         if (const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem))
             log->ForEachAnswer([&](const history::StoredAnswer& row) {
                 const auto verdict = row.answer.verdict;
-                if (row.answer.mode == 'p' && (verdict == history::Verdict::Reaction || verdict == history::Verdict::Lapse))
+                if (row.answer.mode == Mode::Pvt && (verdict == history::Verdict::Reaction || verdict == history::Verdict::Lapse))
                     times.push_back(row.answer.rawUs / 1000.0);
                 return true;
             });

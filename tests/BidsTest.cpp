@@ -12,7 +12,7 @@ using namespace history;
 
 namespace {
 
-StoredAnswer Row(std::int64_t id, std::int64_t session, char mode, const char* colour, Verdict verdict,
+StoredAnswer Row(std::int64_t id, std::int64_t session, Mode mode, const char* colour, Verdict verdict,
                  std::int64_t rawUs)
 {
     StoredAnswer row;
@@ -46,13 +46,13 @@ std::map<std::string, std::string> Files(const std::vector<bids::File>& files)
 TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
 {
     std::vector<StoredAnswer> answers = {
-        Row(1, 0, 'a', "black", Verdict::Reaction, 251'000),       // kept before sessions were
-        Row(2, 1, 'a', "black", Verdict::Reaction, 250'437),
-        Row(3, 1, 'a', "", Verdict::FalseStart, -1),
-        Row(4, 1, 'b', "green", Verdict::Withheld, -1),
-        Row(5, 2, 'a', "black", Verdict::Reaction, 301'000),
-        Row(6, 2, 'b', "red", Verdict::Reaction, 333'333),
-        Row(7, 2, 'p', "red", Verdict::Lapse, 512'000),
+        Row(1, 0, Mode::A, "black", Verdict::Reaction, 251'000),       // kept before sessions were
+        Row(2, 1, Mode::A, "black", Verdict::Reaction, 250'437),
+        Row(3, 1, Mode::A, "", Verdict::FalseStart, -1),
+        Row(4, 1, Mode::B, "green", Verdict::Withheld, -1),
+        Row(5, 2, Mode::A, "black", Verdict::Reaction, 301'000),
+        Row(6, 2, Mode::B, "red", Verdict::Reaction, 333'333),
+        Row(7, 2, Mode::Pvt, "red", Verdict::Lapse, 512'000),
     };
     answers[6].answer.test = "PVT-B";
     answers[1].series = 7;  // its first series in the run

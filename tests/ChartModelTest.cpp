@@ -318,7 +318,7 @@ TEST(ChartModel, EachPvtTestShowsItsMedianAndItsLapses)
 {
     ModeSummary s = Played(3, kDay);
     s.lapses = {0, 2, 4};
-    s.last->mode = 'p';
+    s.last->mode = Mode::Pvt;
     s.last->test = "PVT-B";
     WindowRequest request;
     request.records = {250.0, 300.0, 350.0};

@@ -186,7 +186,7 @@ TEST(History, AnswersAndTheirSeriesAreKeptAsTheyWereJudged)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         const Answer& a = rows[i].answer;
-        EXPECT_EQ(a.mode, 'c');
+        EXPECT_EQ(a.mode, Mode::C);
         EXPECT_EQ(a.verdict, expected[i].verdict);
         EXPECT_EQ(a.colour, expected[i].colour);
         EXPECT_EQ(a.shownMs, expected[i].shown);
@@ -342,7 +342,7 @@ TEST(History, AHistoryThatCannotBeKeptIsToldOnceAndTheGameGoesOn)
             Problem p;
             auto log = SqliteHistory::OpenForWriting(kDatabaseName, &p);
             Answer a;
-            a.mode = 'a';
+            a.mode = Mode::A;
             for (int i = 0; i < 500; ++i)
                 log->Add(a, nullptr);
         }
@@ -451,7 +451,7 @@ TEST(History, TheUsersOwnLinkToTheDatabaseIsFollowed)
     auto log = host::StartHistory(kDatabaseName, s.doc);
     ASSERT_TRUE(log) << "no notice: " << s.doc.m_nNotices;
     Answer a;
-    a.mode = 'a';
+    a.mode = Mode::A;
     EXPECT_EQ(log->Add(a, nullptr), Problem::None);
     log.reset();
     EXPECT_TRUE(std::filesystem::is_symlink(kDatabaseName));
@@ -577,7 +577,7 @@ TEST(History, ExportedCsvReadsBackAsStored)
     Answer a;
     a.utcMillis = 1'796'911'402'123;  // 2026-12-10T14:03:22.123Z
     a.utcOffsetMinutes = 120;
-    a.mode = 'c';
+    a.mode = Mode::C;
     a.colour = "yellow";
     a.shownMs = 245;
     a.rawMs = 251;
@@ -592,7 +592,7 @@ TEST(History, ExportedCsvReadsBackAsStored)
     Answer falseStart = a;
     falseStart.utcMillis += 4000;
     falseStart.utcOffsetMinutes = -210;  // Newfoundland
-    falseStart.mode = 'a';
+    falseStart.mode = Mode::A;
     falseStart.colour = "";
     falseStart.verdict = Verdict::FalseStart;
     falseStart.shownMs = falseStart.rawMs = -1;
@@ -712,7 +712,7 @@ TEST(History, AnExportThatCannotCompleteLeavesTheEarlierFileAndSaysWhy)
         auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
         ASSERT_TRUE(log);
         Answer a;
-        a.mode = 'a';
+        a.mode = Mode::A;
         a.shownMs = a.rawMs = 250;
         for (int i = 0; i < 2000; ++i)  // some 200 kB of CSV: written in several pieces
             ASSERT_EQ(log->Add(a, nullptr), Problem::None);
@@ -794,16 +794,16 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
     const std::int64_t now = 1'796'911'402'123;
     const std::int64_t day = 24LL * 3600 * 1000;
     struct Row {
-        char mode;
+        Mode mode;
         Verdict verdict;
         int shown;
         std::int64_t ago;
     };
     const Row rows[] = {
-        {'a', Verdict::Reaction, 251, 0},          {'a', Verdict::Reaction, 259, 2 * day},
-        {'a', Verdict::Reaction, 260, 29 * day},   {'a', Verdict::Reaction, 255, 31 * day},
-        {'a', Verdict::FalseStart, -1, 0},         {'b', Verdict::Withheld, -1, day},
-        {'b', Verdict::Reaction, 380, 45 * day},   {'c', Verdict::Mistake, -1, 3 * day},
+        {Mode::A, Verdict::Reaction, 251, 0},          {Mode::A, Verdict::Reaction, 259, 2 * day},
+        {Mode::A, Verdict::Reaction, 260, 29 * day},   {Mode::A, Verdict::Reaction, 255, 31 * day},
+        {Mode::A, Verdict::FalseStart, -1, 0},         {Mode::B, Verdict::Withheld, -1, day},
+        {Mode::B, Verdict::Reaction, 380, 45 * day},   {Mode::C, Verdict::Mistake, -1, 3 * day},
     };
     auto write = [&] {
         Problem problem;
@@ -903,7 +903,7 @@ TEST(History, AHistoryOfEveryEarlierVersionIsBroughtUpToDate)
         EXPECT_EQ(raw, (std::vector<int>{250, 260, 270, 280, 290, 300, 310, 320, 330, 340, -1}));
         EXPECT_EQ(series, (std::vector<std::int64_t>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}));
         Answer next;
-        next.mode = 'a';
+        next.mode = Mode::A;
         next.verdict = Verdict::Reaction;
         next.shownMs = next.rawMs = 255;
         next.utcMillis = t0 + 60'000;
@@ -928,7 +928,7 @@ TEST(History, EachModeTellsHowItsLatestSessionsTimesWereTaken)
     Problem problem;
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);
-    auto add = [&](char mode, const char* onset, Verdict verdict = Verdict::Reaction, int refreshUs = 0) {
+    auto add = [&](Mode mode, const char* onset, Verdict verdict = Verdict::Reaction, int refreshUs = 0) {
         Answer a;
         a.mode = mode;
         a.verdict = verdict;
@@ -941,13 +941,13 @@ TEST(History, EachModeTellsHowItsLatestSessionsTimesWereTaken)
         a.refreshUs = refreshUs;
         ASSERT_EQ(log->Add(a, nullptr), Problem::None);
     };
-    add('a', "x11-property");  // kept before sessions were
+    add(Mode::A, "x11-property");  // kept before sessions were
     log->BeginSession({0, "X11", ""});
-    add('a', "x11-property");
-    add('b', "x11-property");
+    add(Mode::A, "x11-property");
+    add(Mode::B, "x11-property");
     {
         Answer withheld;  // a green square let pass: the timer's time, no press
-        withheld.mode = 'b';
+        withheld.mode = Mode::B;
         withheld.verdict = Verdict::Withheld;
         withheld.rawMs = 1000;
         withheld.rawUs = 1'000'000;
@@ -960,10 +960,10 @@ TEST(History, EachModeTellsHowItsLatestSessionsTimesWereTaken)
     ASSERT_TRUE(log);
     log->BeginSession({0, "X11", "Mutter"});
     for (int i = 0; i < 3; ++i)
-        add('a', "wm-drawn", Verdict::Reaction, 16'667);
-    add('a', "wm-frame-drawn", Verdict::Mistake);
-    add('a', "none", Verdict::FalseStart);  // nothing timed
-    add('a', "drawn", Verdict::Withheld);
+        add(Mode::A, "wm-drawn", Verdict::Reaction, 16'667);
+    add(Mode::A, "wm-frame-drawn", Verdict::Mistake);
+    add(Mode::A, "none", Verdict::FalseStart);  // nothing timed
+    add(Mode::A, "drawn", Verdict::Withheld);
 
     Summary summary;
     ASSERT_TRUE(log->ReadSummary(1'796'911'402'123, &summary));
@@ -1078,7 +1078,7 @@ TEST(History, ExportsNeedNoWriteAccessAndWriteNothing)
         ASSERT_TRUE(log);
         log->BeginSession({0, "X11", ""});
         Series series;
-        series.mode = 'a';
+        series.mode = Mode::A;
         for (int i = 0; i < 10; ++i) {
             Answer a;
             a.shownMs = a.rawMs = 250 + i;
@@ -1168,7 +1168,7 @@ TEST(History, AnExcludedSessionOrSeriesIsKeptButNotCounted)
     auto play = [&](SqliteHistory& log, int series, bool falseStartAfter) {
         for (int s = 0; s < series; ++s) {
             Series done;
-            done.mode = 'a';
+            done.mode = Mode::A;
             for (int i = 0; i < 10; ++i) {
                 Answer a;
                 a.shownMs = a.rawMs = 250 + i;

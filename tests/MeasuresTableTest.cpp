@@ -96,7 +96,7 @@ TEST(MeasuresTable, EachPeriodIsSetAgainstThePeriodBefore)
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.period));
         PeriodMeasures answers;
-        ASSERT_TRUE(ReadPeriod(*log, 'a', c.period, kNow, &answers));
+        ASSERT_TRUE(ReadPeriod(*log, Mode::A, c.period, kNow, &answers));
         const Measures &now = answers.now, &before = answers.before;
         EXPECT_EQ(now.answers, c.now);
         EXPECT_EQ(before.answers, c.before);
@@ -107,7 +107,7 @@ TEST(MeasuresTable, EachPeriodIsSetAgainstThePeriodBefore)
         EXPECT_EQ(table.comparison, c.comparison);
     }
     PeriodMeasures week;
-    ASSERT_TRUE(ReadPeriod(*log, 'a', Period::LastWeek, kNow, &week));
+    ASSERT_TRUE(ReadPeriod(*log, Mode::A, Period::LastWeek, kNow, &week));
     const Measures &now = week.now, &before = week.before;
     const Table lt = MakeTable(now, &before, 'L');
     EXPECT_EQ(lt.comparison, "Palyginti su ankstesniu laikotarpiu: greičiau 45 ms, mažiau klaidų.");
@@ -118,7 +118,7 @@ TEST(MeasuresTable, EachPeriodIsSetAgainstThePeriodBefore)
     EXPECT_EQ(ValueOf(en, "False starts", true), "1");
     EXPECT_EQ(Compare(now, now, 'E'), "Against the period before: as fast, as many mistakes.");
     PeriodMeasures none;
-    ASSERT_TRUE(ReadPeriod(*log, 'b', Period::LastSession, kNow, &none));
+    ASSERT_TRUE(ReadPeriod(*log, Mode::B, Period::LastSession, kNow, &none));
     EXPECT_EQ(none.now.answers, 0);
     EXPECT_EQ(MakeTable(none.now, nullptr, 'E').comparison, "No answers in this period.");
 }
@@ -128,7 +128,7 @@ TEST(MeasuresTable, EachPeriodIsSetAgainstThePeriodBefore)
 TEST(MeasuresTable, EachModeListsItsOwnMeasures)
 {
     const std::vector<Answer> none;
-    auto names = [](char mode) {
+    auto names = [](Mode mode) {
         Measures m;
         m.mode = mode;
         std::vector<std::string> list;
@@ -146,21 +146,21 @@ TEST(MeasuresTable, EachModeListsItsOwnMeasures)
         all.push_back("Errors, all kinds");
         return all;
     };
-    EXPECT_EQ(names('a'), with({}));
-    EXPECT_EQ(names('b'), with({"Hits (red answered)", "Omissions (red let pass)", "Commissions (green answered)",
+    EXPECT_EQ(names(Mode::A), with({}));
+    EXPECT_EQ(names(Mode::B), with({"Hits (red answered)", "Omissions (red let pass)", "Commissions (green answered)",
                                 "Hit rate", "False-alarm rate", "Sensitivity d′", "Median of hits"}));
-    EXPECT_EQ(names('c'), with({"Accuracy", "Inverse efficiency (median correct / accuracy)",
+    EXPECT_EQ(names(Mode::C), with({"Accuracy", "Inverse efficiency (median correct / accuracy)",
                                 "Median of correct answers", "Median of errors", "Median correct, left hand",
                                 "Median correct, right hand", "Errors, left / right hand"}));
     // Go/no-go: 2 of 3 red answered, 1 of 2 green: d' = z(2/3) - z(1/2) = 0.430727.
-    KeepRun(kNow, {{'b', "red", Verdict::Reaction, 300}, {'b', "red", Verdict::Reaction, 340},
-               {'b', "red", Verdict::Withheld, -1}, {'b', "green", Verdict::Mistake, 280},
-               {'b', "green", Verdict::Withheld, -1}});
+    KeepRun(kNow, {{Mode::B, "red", Verdict::Reaction, 300}, {Mode::B, "red", Verdict::Reaction, 340},
+               {Mode::B, "red", Verdict::Withheld, -1}, {Mode::B, "green", Verdict::Mistake, 280},
+               {Mode::B, "green", Verdict::Withheld, -1}});
     Problem problem;
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);
     PeriodMeasures b;
-    ASSERT_TRUE(ReadPeriod(*log, 'b', Period::AllTime, kNow, &b));
+    ASSERT_TRUE(ReadPeriod(*log, Mode::B, Period::AllTime, kNow, &b));
     const Table table = MakeTable(b.now, nullptr, 'E');
     EXPECT_EQ(ValueOf(table, "Sensitivity d′"), "0.43");
     EXPECT_EQ(ValueOf(table, "Hit rate"), "66.7 %");
@@ -225,7 +225,7 @@ void KeepPvt(std::int64_t utc, const std::vector<Test>& tests)
             a.utcMillis = utc;
             utc += 3000;
             a.utcOffsetMinutes = 120;
-            a.mode = 'p';
+            a.mode = Mode::Pvt;
             a.colour = trial.verdict == Verdict::FalseStart ? "" : "red";
             a.verdict = trial.verdict;
             a.rawUs = trial.ms < 0 ? -1 : static_cast<std::int64_t>(trial.ms * 1000);
@@ -237,7 +237,7 @@ void KeepPvt(std::int64_t utc, const std::vector<Test>& tests)
         }
         Series test;
         test.utcMillis = utc;
-        test.mode = 'p';
+        test.mode = Mode::Pvt;
         test.test = "PVT-B";
         test.stopped = t.stopped;
         ASSERT_EQ(log->AddSeries(test), Problem::None);
@@ -270,7 +270,7 @@ TEST(MeasuresTable, ThePvtIsScoredByItsOwnRulesOfWholeTestsOnly)
     auto log = SqliteHistory::OpenForReading(kDatabaseName, &problem);
     ASSERT_TRUE(log);
     PeriodMeasures session;
-    ASSERT_TRUE(ReadPeriod(*log, 'p', Period::LastSession, kNow, &session));
+    ASSERT_TRUE(ReadPeriod(*log, Mode::Pvt, Period::LastSession, kNow, &session));
     ASSERT_TRUE(session.hasBefore);
     const Table table = MakeTable(session.now, &session.before, 'E');
     struct Row {

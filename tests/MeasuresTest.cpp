@@ -8,7 +8,7 @@ using namespace history::measures;
 
 namespace {
 
-Answer Of(char mode, const char* colour, Verdict verdict, double ms)
+Answer Of(Mode mode, const char* colour, Verdict verdict, double ms)
 {
     Answer a;
     a.mode = mode;
@@ -28,12 +28,12 @@ Answer Of(char mode, const char* colour, Verdict verdict, double ms)
 TEST(Measures, TheTimesSpreadAndTheirOutliersAreCountedAsByHand)
 {
     const std::vector<Answer> answers = {
-        Of('a', "black", Verdict::Reaction, 250),   Of('a', "black", Verdict::Reaction, 300),
-        Of('a', "black", Verdict::Reaction, 200),   Of('a', "black", Verdict::Reaction, 90),
-        Of('a', "black", Verdict::Reaction, 520),   Of('a', "black", Verdict::Reaction, 260),
-        Of('a', "", Verdict::FalseStart, -1),       Of('b', "red", Verdict::Reaction, 999),
+        Of(Mode::A, "black", Verdict::Reaction, 250),   Of(Mode::A, "black", Verdict::Reaction, 300),
+        Of(Mode::A, "black", Verdict::Reaction, 200),   Of(Mode::A, "black", Verdict::Reaction, 90),
+        Of(Mode::A, "black", Verdict::Reaction, 520),   Of(Mode::A, "black", Verdict::Reaction, 260),
+        Of(Mode::A, "", Verdict::FalseStart, -1),       Of(Mode::B, "red", Verdict::Reaction, 999),
     };
-    const Measures m = Measure('a', answers);
+    const Measures m = Measure(Mode::A, answers);
     EXPECT_EQ(m.times.count, 6);
     EXPECT_DOUBLE_EQ(m.times.median, 255.0);
     EXPECT_DOUBLE_EQ(m.times.mean, 270.0);
@@ -48,8 +48,8 @@ TEST(Measures, TheTimesSpreadAndTheirOutliersAreCountedAsByHand)
     EXPECT_EQ(m.answers, 7) << "of mode A";
     EXPECT_EQ(m.errors, 1) << "the false start";
     // Fractions of a millisecond are kept where they were stamped.
-    EXPECT_DOUBLE_EQ(Measure('a', {Of('a', "black", Verdict::Reaction, 250.437)}).times.median, 250.437);
-    EXPECT_EQ(Measure('c', answers).times.count, 0) << "nothing of mode C";
+    EXPECT_DOUBLE_EQ(Measure(Mode::A, {Of(Mode::A, "black", Verdict::Reaction, 250.437)}).times.median, 250.437);
+    EXPECT_EQ(Measure(Mode::C, answers).times.count, 0) << "nothing of mode C";
 }
 
 // Go/no-go: every red square answered (a hit rate of 1, taken as 1 - 1/(2*3)),
@@ -57,13 +57,13 @@ TEST(Measures, TheTimesSpreadAndTheirOutliersAreCountedAsByHand)
 TEST(Measures, GoNoGoCountsEachKindOfErrorAndItsSensitivity)
 {
     const std::vector<Answer> answers = {
-        Of('b', "red", Verdict::Reaction, 300),   Of('b', "red", Verdict::Reaction, 340),
-        Of('b', "red", Verdict::Reaction, 320),   Of('b', "green", Verdict::Mistake, 280),
-        Of('b', "green", Verdict::Withheld, -1),  Of('b', "green", Verdict::Withheld, -1),
-        Of('b', "green", Verdict::Withheld, -1),
+        Of(Mode::B, "red", Verdict::Reaction, 300),   Of(Mode::B, "red", Verdict::Reaction, 340),
+        Of(Mode::B, "red", Verdict::Reaction, 320),   Of(Mode::B, "green", Verdict::Mistake, 280),
+        Of(Mode::B, "green", Verdict::Withheld, -1),  Of(Mode::B, "green", Verdict::Withheld, -1),
+        Of(Mode::B, "green", Verdict::Withheld, -1),
     };
-    EXPECT_EQ(Measure('b', answers).errors, 1) << "the commission";
-    const GoNoGo g = Measure('b', answers).goNoGo;
+    EXPECT_EQ(Measure(Mode::B, answers).errors, 1) << "the commission";
+    const GoNoGo g = Measure(Mode::B, answers).goNoGo;
     EXPECT_EQ(g.hits, 3);
     EXPECT_EQ(g.omissions, 0);
     EXPECT_EQ(g.commissions, 1);
@@ -74,7 +74,7 @@ TEST(Measures, GoNoGoCountsEachKindOfErrorAndItsSensitivity)
     EXPECT_NEAR(*g.dPrime, 1.6419113163, 1e-9);
     EXPECT_DOUBLE_EQ(g.hitTimes.median, 320.0);
     // Without green squares there is nothing to set the hits against.
-    EXPECT_FALSE(Measure('b', {answers[0], answers[1]}).goNoGo.dPrime);
+    EXPECT_FALSE(Measure(Mode::B, {answers[0], answers[1]}).goNoGo.dPrime);
 }
 
 // Two-choice: 3 correct of 5 (accuracy 0.6), median correct 310 ms: inverse
@@ -82,12 +82,12 @@ TEST(Measures, GoNoGoCountsEachKindOfErrorAndItsSensitivity)
 TEST(Measures, ChoiceTasksSayAccuracyTimesByHandAndInverseEfficiency)
 {
     const std::vector<Answer> answers = {
-        Of('c', "yellow", Verdict::Reaction, 300), Of('c', "yellow", Verdict::Reaction, 310),
-        Of('c', "blue", Verdict::Reaction, 350),   Of('c', "yellow", Verdict::Mistake, 280),
-        Of('c', "blue", Verdict::Mistake, 290),
+        Of(Mode::C, "yellow", Verdict::Reaction, 300), Of(Mode::C, "yellow", Verdict::Reaction, 310),
+        Of(Mode::C, "blue", Verdict::Reaction, 350),   Of(Mode::C, "yellow", Verdict::Mistake, 280),
+        Of(Mode::C, "blue", Verdict::Mistake, 290),
     };
-    EXPECT_EQ(Measure('c', answers).errors, 2);
-    const Choice c = Measure('c', answers).choice;
+    EXPECT_EQ(Measure(Mode::C, answers).errors, 2);
+    const Choice c = Measure(Mode::C, answers).choice;
     EXPECT_EQ(c.correct, 3);
     EXPECT_EQ(c.errors, 2);
     EXPECT_DOUBLE_EQ(c.accuracy, 0.6);
@@ -99,7 +99,7 @@ TEST(Measures, ChoiceTasksSayAccuracyTimesByHandAndInverseEfficiency)
     EXPECT_EQ(c.rightErrors, 1);
     ASSERT_TRUE(c.inverseEfficiency);
     EXPECT_NEAR(*c.inverseEfficiency, 310.0 / 0.6, 1e-9);
-    EXPECT_FALSE(Measure('c', {answers[3]}).choice.inverseEfficiency) << "no correct answer";
+    EXPECT_FALSE(Measure(Mode::C, {answers[3]}).choice.inverseEfficiency) << "no correct answer";
 }
 
 TEST(Measures, TheNormalQuantileIsAccurateOverItsRange)

@@ -215,7 +215,7 @@ TEST(Pvt, ARunThroughTheViewEndsOnTimeAndKeepsEveryTrial)
     ASSERT_EQ(log.answers.size(), 1u);
     EXPECT_EQ(log.answers[0].verdict, history::Verdict::Reaction);
     EXPECT_EQ(log.answers[0].shownMs, 250);
-    EXPECT_EQ(log.answers[0].mode, 'p');
+    EXPECT_EQ(log.answers[0].mode, Mode::Pvt);
     EXPECT_EQ(log.answers[0].test, "PVT-B");
     EXPECT_EQ(log.answers[0].waitMs, waited);
     // The stopped counter shows the time for a second, then the view is blank.
@@ -264,7 +264,7 @@ TEST(Pvt, ARunThroughTheViewEndsOnTimeAndKeepsEveryTrial)
     ASSERT_EQ(log.series.size(), 1u);
     EXPECT_EQ(log.series[0].test, "PVT-B");
     EXPECT_FALSE(log.series[0].stopped);
-    EXPECT_EQ(log.series[0].mode, 'p');
+    EXPECT_EQ(log.series[0].mode, Mode::Pvt);
     const pvt::Scores scores = s.view.Pvt()->GetScores();
     EXPECT_EQ(log.series[0].times.size(), static_cast<std::size_t>(scores.responses));
     EXPECT_EQ(scores.falseStarts, 1);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 enum class Mode : char { A = 'a', B = 'b', C = 'c', Pvt = 'p' };
 
@@ -33,6 +34,20 @@ constexpr std::optional<Mode> ModeOfLetter(char letter)
         if (LetterOf(mode) == letter)
             return mode;
     return std::nullopt;
+}
+
+// The mode as the history and its exports name it: "A", "B", "C", "P".
+inline std::string NameOf(Mode mode)
+{
+    return std::string(1, static_cast<char>(LetterOf(mode) - 'a' + 'A'));
+}
+
+// The mode of such a name, if it is one.
+inline std::optional<Mode> ModeOfName(const std::string& name)
+{
+    if (name.size() != 1 || name[0] < 'A' || name[0] > 'Z')
+        return std::nullopt;
+    return ModeOfLetter(static_cast<char>(name[0] - 'A' + 'a'));
 }
 
 // The game's modes (all but the PVT) by the keys that choose them: A, B and C.

@@ -181,7 +181,7 @@ std::string CsvRow(const StoredAnswer& row)
         std::to_string(row.id),
         IsoUtc(a.utcMillis),
         IsoLocal(a.utcMillis, a.utcOffsetMinutes),
-        std::string(1, static_cast<char>(a.mode - 'a' + 'A')),
+        NameOf(a.mode),
         a.colour,
         VerdictName(a.verdict),
         NumberOrEmpty(a.shownMs),
@@ -200,7 +200,7 @@ std::string CsvRow(const StoredAnswer& row)
         row.series > 0 ? std::to_string(row.series) : std::string(),
         row.excluded ? "1" : "0",
         a.test,
-        a.mode == 'p' ? (a.practice ? "1" : "0") : "",
+        a.mode == Mode::Pvt ? (a.practice ? "1" : "0") : "",
     };
     std::string line;
     for (const auto& field : fields)
@@ -232,9 +232,10 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
             return false;
         a.utcMillis = utc;
         a.utcOffsetMinutes = offset;
-        if (fields[3].size() != 1 || ((fields[3][0] < 'A' || fields[3][0] > 'C') && fields[3][0] != 'P'))
+        const std::optional<Mode> mode = ModeOfName(fields[3]);
+        if (!mode)
             return false;
-        a.mode = static_cast<char>(fields[3][0] - 'A' + 'a');
+        a.mode = *mode;
         a.colour = fields[4];
         if (!ParseVerdict(fields[5], &a.verdict) || !ToIntOrNone(fields[6], &a.shownMs) ||
             !ToIntOrNone(fields[7], &a.rawMs) || !ToInt(fields[8], &wait) || fields[9].size() != 1)

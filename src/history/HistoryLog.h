@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "document/Mode.h"
+
 namespace history {
 
 // Lapse and Timeout: the PVT's (a response of its lapse time or slower; no response
@@ -22,7 +24,7 @@ bool ParseVerdict(const std::string& name, Verdict* verdict);
 struct Answer {
     std::int64_t utcMillis = 0;  // since the epoch
     int utcOffsetMinutes = 0;    // of the local time then
-    char mode = 'a';             // 'a', 'b', 'c'; 'p': a trial of the PVT
+    Mode mode = Mode::A;         // Mode::Pvt: a trial of the PVT
     std::string colour;          // of the square: black, red, green, yellow, blue; empty for a false start
     Verdict verdict = Verdict::Reaction;
     int shownMs = -1;            // the time on the screen; -1 where none was shown
@@ -58,7 +60,7 @@ struct StoredAnswer {
     bool seriesStopped = false;   // its series is a PVT stopped before its time
 };
 
-// Which answers to read: of one mode ('\0': every mode), of one session (0: any;
+// Which answers to read: of one mode (none: every mode), of one session (0: any;
 // kNoSession: none),
 // kept from fromMillis (UTC, inclusive) until toMillis (exclusive); excludedToo:
 // those of excluded sessions and series as well; bySession: each run's answers
@@ -66,7 +68,7 @@ struct StoredAnswer {
 struct AnswerQuery {
     static constexpr std::int64_t kEver = INT64_MIN, kNever = INT64_MAX;
     static constexpr std::int64_t kNoSession = -1;  // as session: those kept before sessions were
-    char mode = '\0';
+    std::optional<Mode> mode;
     std::int64_t session = 0;
     std::int64_t fromMillis = kEver, toMillis = kNever;
     bool excludedToo = true;
@@ -84,7 +86,7 @@ struct KeptSession {
 struct Series {
     std::int64_t utcMillis = 0;
     int utcOffsetMinutes = 0;
-    char mode = 'a';
+    Mode mode = Mode::A;
     std::vector<int> times;  // the ten, in order
     double average = 0.0;
     double median = 0.0;
@@ -92,7 +94,7 @@ struct Series {
     int best = 0;
     bool sessionRecord = false;
     bool totalRecord = false;
-    // A PVT (mode 'p'): its test, "PVT" or "PVT-B", and whether it was stopped before
+    // A PVT (Mode::Pvt): its test, "PVT" or "PVT-B", and whether it was stopped before
     // its time; times are then its valid responses' times.
     std::string test;
     bool stopped = false;

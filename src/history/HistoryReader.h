@@ -25,7 +25,7 @@ public:
     // Every session kept, oldest first.
     virtual bool ReadSessions(std::vector<KeptSession>* sessions) = 0;
     // The latest count sessions (not excluded) with answers in mode, latest first.
-    virtual bool LatestSessions(char mode, int count, std::vector<std::int64_t>* ids) = 0;
+    virtual bool LatestSessions(Mode mode, int count, std::vector<std::int64_t>* ids) = 0;
 
     // Marks a session or a series as excluded, or takes the mark away: it is kept
     // and exported with it, and left out of the charts, the counts and the measures.

@@ -17,7 +17,7 @@ int main()
         return 1;
     }
     std::int64_t utc = 1'796'911'402'123;  // 2026-12-10T14:03:22.123Z
-    auto add = [&](char mode, const char* colour, Verdict verdict, int rawUs, const char* onset, int resolutionUs,
+    auto add = [&](Mode mode, const char* colour, Verdict verdict, int rawUs, const char* onset, int resolutionUs,
                    const char* flags, Series* series = nullptr) {
         Answer a;
         a.utcMillis = utc += 3500;
@@ -54,19 +54,19 @@ int main()
         log->BeginSession(run.session);
         Series series;
         for (int i = 0; i < 10; ++i)
-            ok = ok && add('a', "black", Verdict::Reaction, 240'000 + i * 7'391, run.onset, run.resolutionUs, run.flags,
+            ok = ok && add(Mode::A, "black", Verdict::Reaction, 240'000 + i * 7'391, run.onset, run.resolutionUs, run.flags,
                            &series);
-        ok = ok && add('a', "", Verdict::FalseStart, -1, "none", 1000, "");
-        ok = ok && add('b', "red", Verdict::Reaction, 330'125, run.onset, run.resolutionUs, run.flags);
-        ok = ok && add('b', "green", Verdict::Withheld, -1, "drawn", 1000, "");
-        ok = ok && add('b', "green", Verdict::Mistake, 298'004, run.onset, run.resolutionUs, run.flags);
-        ok = ok && add('c', "yellow", Verdict::Reaction, 402'777, run.onset, run.resolutionUs, run.flags);
-        ok = ok && add('c', "blue", Verdict::Mistake, 388'000, run.onset, run.resolutionUs, run.flags);
+        ok = ok && add(Mode::A, "", Verdict::FalseStart, -1, "none", 1000, "");
+        ok = ok && add(Mode::B, "red", Verdict::Reaction, 330'125, run.onset, run.resolutionUs, run.flags);
+        ok = ok && add(Mode::B, "green", Verdict::Withheld, -1, "drawn", 1000, "");
+        ok = ok && add(Mode::B, "green", Verdict::Mistake, 298'004, run.onset, run.resolutionUs, run.flags);
+        ok = ok && add(Mode::C, "yellow", Verdict::Reaction, 402'777, run.onset, run.resolutionUs, run.flags);
+        ok = ok && add(Mode::C, "blue", Verdict::Mistake, 388'000, run.onset, run.resolutionUs, run.flags);
     }
     // A PVT-B in a run of its own: a response, a lapse, a false start, a timeout.
     log->BeginSession({0, "X11", ""});
     Series pvt;
-    pvt.mode = 'p';
+    pvt.mode = Mode::Pvt;
     pvt.test = "PVT-B";
     const struct {
         Verdict verdict;
@@ -76,7 +76,7 @@ int main()
     for (const auto& t : trials) {
         Answer a;
         a.utcMillis = utc += 3000;
-        a.mode = 'p';
+        a.mode = Mode::Pvt;
         a.test = "PVT-B";
         a.verdict = t.verdict;
         a.colour = t.verdict == Verdict::FalseStart ? "" : "red";

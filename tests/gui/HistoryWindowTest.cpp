@@ -34,7 +34,7 @@ history::CHistoryDlg* OpenHistoryWindow()
     return nullptr;
 }
 
-void AddSeries(history::Log& log, char mode, std::int64_t utcMillis, int time)
+void AddSeries(history::Log& log, Mode mode, std::int64_t utcMillis, int time)
 {
     history::Series series;
     series.utcMillis = utcMillis;
@@ -64,10 +64,10 @@ protected:
         const std::int64_t day = 24LL * 3600 * 1000, start = 1'790'000'000'000;
         // Played under a compositor that says nothing of its copy to the screen.
         log->BeginSession({0, "X11", "picom"});
-        AddSeries(*log, 'a', start, 300);
-        AddSeries(*log, 'a', start + 2 * day, 250);
-        AddSeries(*log, 'a', start + 3 * day, 280);
-        AddSeries(*log, 'b', start + day, 400);
+        AddSeries(*log, Mode::A, start, 300);
+        AddSeries(*log, Mode::A, start + 2 * day, 250);
+        AddSeries(*log, Mode::A, start + 3 * day, 280);
+        AddSeries(*log, Mode::B, start + day, 400);
     }
 };
 
@@ -518,13 +518,13 @@ protected:
         std::int64_t utc = 1'790'000'000'000;
         auto test = [&](std::vector<std::pair<history::Verdict, int>> trials, bool stopped) {
             history::Series series;
-            series.mode = 'p';
+            series.mode = Mode::Pvt;
             series.test = "PVT-B";
             series.stopped = stopped;
             for (const auto& [verdict, ms] : trials) {
                 history::Answer a;
                 a.utcMillis = utc += 3000;
-                a.mode = 'p';
+                a.mode = Mode::Pvt;
                 a.test = "PVT-B";
                 a.verdict = verdict;
                 a.colour = verdict == history::Verdict::FalseStart ? "" : "red";

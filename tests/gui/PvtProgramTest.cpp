@@ -59,7 +59,7 @@ TEST_F(ProgramTest, AShortPvtBIsPlayedOnTheWindowAndItsTrialsAreExported)
     std::set<std::int64_t> series;
     for (const history::StoredAnswer& row : rows) {
         const history::Answer& a = row.answer;
-        ASSERT_EQ(a.mode, 'p');
+        ASSERT_EQ(a.mode, Mode::Pvt);
         EXPECT_EQ(a.test, "PVT-B");
         EXPECT_FALSE(a.practice);
         EXPECT_GE(a.waitMs, 1000);

@@ -105,7 +105,7 @@ TEST_F(WaylandTest, APvtBsCounterIsTimedByItsPresentation)
     std::string said;  // the responses' times, to say why
     log->ForEachAnswer([&](const history::StoredAnswer& row) {
         const history::Answer& a = row.answer;
-        if (a.mode != 'p' || a.colour != "red")
+        if (a.mode != Mode::Pvt || a.colour != "red")
             return true;
         ++responses;
         presented += a.displayTime == "wayland-presentation";

@@ -467,7 +467,7 @@ TEST_F(WindowsProgramTest, KeepsTheHistoryShowsItsChartAndExportsIt)
     ASSERT_TRUE(history::ReadCsv(csv, &rows)) << Read(dir / "export.log");
     ASSERT_EQ(rows.size(), 10u);
     for (const auto& row : rows) {
-        EXPECT_EQ(row.answer.mode, 'a');
+        EXPECT_EQ(row.answer.mode, Mode::A);
         EXPECT_EQ(row.answer.verdict, history::Verdict::Reaction);
         EXPECT_GT(row.answer.rawMs, 150);
         EXPECT_NE(row.series, 0) << "each answer with the series it ended in";
@@ -553,7 +553,7 @@ TEST_F(WindowsProgramTest, AShortPvtBIsPlayedAndItsTrialsKept)
     ASSERT_TRUE(history::ReadCsv(csv, &rows));
     int answered = 0;
     for (const history::StoredAnswer& row : rows) {
-        EXPECT_EQ(row.answer.mode, 'p');
+        EXPECT_EQ(row.answer.mode, Mode::Pvt);
         EXPECT_EQ(row.answer.test, "PVT-B");
         if (row.answer.colour == "red" && row.answer.rawMs >= 150)
             ++answered;

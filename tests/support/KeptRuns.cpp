@@ -46,7 +46,7 @@ void KeepMarkedRuns()
         first.push_back(A(200 + 10 * i));
     first.push_back(kFalseStart);
     KeepRun(kNow - kDay, first, true);
-    KeepRun(kNow, {{'b', "red", Verdict::Reaction, 300}, {'b', "green", Verdict::Mistake, 250}});
+    KeepRun(kNow, {{Mode::B, "red", Verdict::Reaction, 300}, {Mode::B, "green", Verdict::Mistake, 250}});
     Problem problem;
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);

@@ -13,7 +13,7 @@ constexpr std::int64_t kNow = 1'796'911'402'123;  // 2026-12-10T14:03:22.123Z
 constexpr std::int64_t kDay = 24LL * 3600 * 1000;
 
 struct Given {
-    char mode;
+    Mode mode;
     const char* colour;
     history::Verdict verdict;
     int ms;  // -1: none measured
@@ -30,8 +30,8 @@ void KeepMarkedRuns();
 
 inline Given A(int ms)
 {
-    return {'a', "black", history::Verdict::Reaction, ms};
+    return {Mode::A, "black", history::Verdict::Reaction, ms};
 }
-inline const Given kFalseStart = {'a', "", history::Verdict::FalseStart, -1};
+inline const Given kFalseStart = {Mode::A, "", history::Verdict::FalseStart, -1};
 
 }  // namespace kept

@@ -414,7 +414,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     // Room for the longest list of the three modes' measures (the PVT's two forms
     // together scroll).
     std::size_t longest = 0;
-    for (const char mode : {'a', 'b', 'c'}) {
+    for (const Mode mode : {Mode::A, Mode::B, Mode::C}) {
         measures::Measures none;
         none.mode = mode;
         longest = std::max(longest, measures::MakeTable(none, nullptr, request.language).rows.size());

@@ -59,16 +59,16 @@ std::string Seconds(std::int64_t micros, int decimals)
     return text;
 }
 
-const char* TaskDescription(char mode)
+const char* TaskDescription(Mode mode)
 {
     switch (mode) {
-    case 'b': return "Go/no-go: a red square is answered with any key or button as fast as possible; a green square "
-                     "is left alone for 1 s.";
-    case 'c': return "Two-choice: a yellow square is answered with the left hand (S, Z, keypad 2 or 5, left button), "
-                     "a blue one with the right hand (L, X, keypad 3 or 6, right button).";
-    case 'p': return "Psychomotor vigilance test (PVT of 10 minutes, intervals 2-10 s, lapses from 500 ms; or PVT-B "
-                     "of 3 minutes, intervals 1-4 s, lapses from 355 ms; see the test column): a red millisecond "
-                     "counter appears after a random interval and is stopped with any key or button.";
+    case Mode::B: return "Go/no-go: a red square is answered with any key or button as fast as possible; a green square "
+                         "is left alone for 1 s.";
+    case Mode::C: return "Two-choice: a yellow square is answered with the left hand (S, Z, keypad 2 or 5, left button), "
+                         "a blue one with the right hand (L, X, keypad 3 or 6, right button).";
+    case Mode::Pvt: return "Psychomotor vigilance test (PVT of 10 minutes, intervals 2-10 s, lapses from 500 ms; or PVT-B "
+                           "of 3 minutes, intervals 1-4 s, lapses from 355 ms; see the test column): a red millisecond "
+                           "counter appears after a random interval and is stopped with any key or button.";
     default: return "Simple reaction: a black square is answered with any key or button as fast as possible.";
     }
 }
@@ -101,7 +101,7 @@ std::string Row(int trial, const StoredAnswer& row, int series)
         series > 0 ? std::to_string(series) : kNone,
         row.excluded ? "1" : "0",
         Field(a.test),
-        a.mode == 'p' ? (a.practice ? "1" : "0") : kNone,
+        a.mode == Mode::Pvt ? (a.practice ? "1" : "0") : kNone,
     };
     std::string line;
     for (const auto& f : fields)
@@ -111,9 +111,9 @@ std::string Row(int trial, const StoredAnswer& row, int series)
 
 // The PVT's stimulus is a counter, not a square: its sidecar says so (the values
 // of the columns, "square" among them, stay as they are).
-std::string ForTask(std::string text, char mode)
+std::string ForTask(std::string text, Mode mode)
 {
-    if (mode != 'p')
+    if (mode != Mode::Pvt)
         return text;
     const std::pair<const char*, const char*> phrases[] = {
         {"Colour of the square", "Colour of the counter"},
@@ -131,7 +131,7 @@ std::string ForTask(std::string text, char mode)
     return text;
 }
 
-std::string Sidecar(char mode, const Session& session, const TimingTally& timing)
+std::string Sidecar(Mode mode, const Session& session, const TimingTally& timing)
 {
     const char* task = TaskOf(mode);
     std::string how = "Not known: these answers were kept before the program noted its sessions.";
@@ -143,7 +143,7 @@ std::string Sidecar(char mode, const Session& session, const TimingTally& timing
     json += "  \"TaskName\": " + Json(task) + ",\n";
     json += "  \"TaskDescription\": " + Json(TaskDescription(mode)) + ",\n";
     json += "  \"Instructions\": " +
-            Json(mode == 'p' ? "A red counter appears at random moments. As soon as you see it, push any key or mouse "
+            Json(mode == Mode::Pvt ? "A red counter appears at random moments. As soon as you see it, push any key or mouse "
                                "button: it stops at your reaction time. Do not push before it appears."
                              : "After a random wait of 2 to 4.25 s a coloured square appears; answer it as fast as you "
                                "can.") +
@@ -191,14 +191,15 @@ bool IsLabel(const std::string& label)
     return true;
 }
 
-const char* TaskOf(char mode)
+const char* TaskOf(Mode mode)
 {
     switch (mode) {
-    case 'b': return "gonogo";
-    case 'c': return "choice";
-    case 'p': return "pvt";
-    default: return "simple";
+    case Mode::A: return "simple";
+    case Mode::B: return "gonogo";
+    case Mode::C: return "choice";
+    case Mode::Pvt: return "pvt";
     }
+    return "simple";
 }
 
 DatasetWriter::DatasetWriter(Sink& sink, std::string label, std::string version, std::vector<std::string> authors)

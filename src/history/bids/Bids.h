@@ -24,8 +24,8 @@ struct File {
 // A participant label is letters and digits only ("01" unless the user says).
 bool IsLabel(const std::string& label);
 
-// The task of a mode, as BIDS names it: "simple", "gonogo", "choice".
-const char* TaskOf(char mode);
+// The task of a mode, as BIDS names it: "simple", "gonogo", "choice", "pvt".
+const char* TaskOf(Mode mode);
 
 // Where the dataset's files go: each is begun, written piece by piece, and ended.
 // A false from any of them stops the writing.
@@ -60,9 +60,9 @@ private:
     std::vector<std::string> m_authors;
     bool m_started = false, m_ok = true, m_inRun = false;
     int m_answers = 0;
-    std::map<char, int> m_runs;  // per task
+    std::map<Mode, int> m_runs;  // per task
     // The run being written.
-    char m_mode = 'a';
+    Mode m_mode = Mode::A;
     Session m_session;
     std::string m_name;
     int m_trial = 0;

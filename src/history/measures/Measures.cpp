@@ -92,7 +92,7 @@ double NormalQuantile(double p)
     return x - u / (1 + x * u / 2);
 }
 
-Tally::Tally(char mode)
+Tally::Tally(Mode mode)
 {
     m_counts.mode = mode;
 }
@@ -103,7 +103,7 @@ void Tally::Add(const Answer& a, std::int64_t series, bool stopped)
     if (a.mode != m.mode || a.practice)
         return;
     ++m.answers;
-    if (m.mode == 'p') {
+    if (m.mode == Mode::Pvt) {
         // The PVT is scored by test: only those that ran their time are a result.
         pvt::Test form;
         if (!pvt::TestOfName(a.test, &form))
@@ -135,7 +135,7 @@ void Tally::Add(const Answer& a, std::int64_t series, bool stopped)
     }
     if (a.verdict == Verdict::Reaction && Timed(a))
         m_reactions.push_back(TimeOf(a));
-    if (m.mode == 'b') {
+    if (m.mode == Mode::B) {
         const bool go = a.colour == "red";
         if (go && a.verdict == Verdict::Reaction) {
             ++m.goNoGo.hits;
@@ -148,7 +148,7 @@ void Tally::Add(const Answer& a, std::int64_t series, bool stopped)
         } else if (!go && a.verdict == Verdict::Withheld) {
             ++m.goNoGo.correctRejections;
         }
-    } else if (m.mode == 'c') {
+    } else if (m.mode == Mode::C) {
         const bool left = a.colour == "yellow";
         if (a.verdict == Verdict::Reaction) {
             ++m.choice.correct;
@@ -170,7 +170,7 @@ Measures Tally::Result() const
     Measures m = m_counts;
     m.times = MeasureTimes(m_reactions);
     m.errors = m.falseStarts + m.goNoGo.commissions + m.goNoGo.omissions + m.choice.errors;
-    if (m.mode == 'b') {
+    if (m.mode == Mode::B) {
         GoNoGo& g = m.goNoGo;
         const int go = g.hits + g.omissions, noGo = g.commissions + g.correctRejections;
         g.hitRate = go > 0 ? static_cast<double>(g.hits) / go : 0.0;
@@ -182,7 +182,7 @@ Measures Tally::Result() const
             g.dPrime = NormalQuantile(bounded(g.hitRate, go)) - NormalQuantile(bounded(g.falseAlarmRate, noGo));
         }
         g.hitTimes = MeasureTimes(m_hits);
-    } else if (m.mode == 'c') {
+    } else if (m.mode == Mode::C) {
         Choice& c = m.choice;
         const int all = c.correct + c.errors;
         c.accuracy = all > 0 ? static_cast<double>(c.correct) / all : 0.0;
@@ -192,7 +192,7 @@ Measures Tally::Result() const
         c.rightCorrectTimes = MeasureTimes(m_rightCorrect);
         if (c.correctTimes.count > 0 && c.accuracy > 0)
             c.inverseEfficiency = c.correctTimes.median / c.accuracy;
-    } else if (m.mode == 'p') {
+    } else if (m.mode == Mode::Pvt) {
         std::vector<double> all;
         for (int f = 0; f < kPvtForms; ++f) {
             PvtTests& tests = m.pvt[f];
@@ -211,7 +211,7 @@ Measures Tally::Result() const
     return m;
 }
 
-Measures Measure(char mode, const std::vector<Answer>& answers)
+Measures Measure(Mode mode, const std::vector<Answer>& answers)
 {
     Tally tally(mode);
     for (const Answer& a : answers)

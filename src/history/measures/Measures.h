@@ -74,7 +74,7 @@ struct PvtTests {
 constexpr int kPvtForms = 2;  // indexed by pvt::Test
 
 struct Measures {
-    char mode = 'a';
+    Mode mode = Mode::A;
     int answers = 0;  // every answer of the mode, whatever its verdict
     // False starts, and the mode's errors: B's commissions and omissions, C's
     // answers with the wrong hand.
@@ -92,7 +92,7 @@ struct Measures {
 // so that any number of them can be measured.
 class Tally {
 public:
-    explicit Tally(char mode);
+    explicit Tally(Mode mode);
     // An answer of another mode, or a practice trial, is left out. series: the series
     // it was played in (for the PVT, its test; 0: none was kept); stopped: that test
     // was stopped before its time.
@@ -110,7 +110,7 @@ private:
 // The measures of the answers of one mode (others are left out). PVT trials given
 // this way belong to no test kept, so are scored as none; use a Tally of stored
 // answers for them.
-Measures Measure(char mode, const std::vector<Answer>& answers);
+Measures Measure(Mode mode, const std::vector<Answer>& answers);
 
 // The standard normal quantile (the inverse of its distribution function), for
 // 0 < p < 1.

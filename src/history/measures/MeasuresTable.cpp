@@ -124,10 +124,11 @@ constexpr LangText kNothingNow = {"No answers in this period.", "V etom periode 
                                   "Šiuo laikotarpiu atsakymų nėra.", "Siuo laikotarpiu atsakymu nera."};
 }  // namespace words
 
-bool Read(Reader& log, AnswerQuery query, Measures* measures)
+bool Read(Reader& log, Mode mode, AnswerQuery query, Measures* measures)
 {
+    query.mode = mode;
     query.excludedToo = false;
-    Tally tally(query.mode);
+    Tally tally(mode);
     const bool read = log.ReadAnswers(query, [&tally](const StoredAnswer& row) {
         tally.Add(row);
         return true;
@@ -257,18 +258,17 @@ double ErrorShare(const Measures& m)
 const TimeMeasures& JudgedTimes(const Measures& m)
 {
     switch (m.mode) {
-    case 'b': return m.goNoGo.hitTimes;
-    case 'c': return m.choice.correctTimes;
+    case Mode::B: return m.goNoGo.hitTimes;
+    case Mode::C: return m.choice.correctTimes;
     default: return m.times;
     }
 }
 
-bool ReadPeriod(Reader& log, char mode, Period period, std::int64_t nowMillis, PeriodMeasures* measures)
+bool ReadPeriod(Reader& log, Mode mode, Period period, std::int64_t nowMillis, PeriodMeasures* measures)
 {
     *measures = {};
     measures->now.mode = measures->before.mode = mode;
     AnswerQuery now, before;
-    now.mode = before.mode = mode;
     switch (period) {
     case Period::LastSession: {
         std::vector<std::int64_t> ids;
@@ -294,15 +294,15 @@ bool ReadPeriod(Reader& log, char mode, Period period, std::int64_t nowMillis, P
     }
     case Period::AllTime: break;
     }
-    if (!Read(log, now, &measures->now))
+    if (!Read(log, mode, now, &measures->now))
         return false;
-    return !measures->hasBefore || Read(log, before, &measures->before);
+    return !measures->hasBefore || Read(log, mode, before, &measures->before);
 }
 
 Table MakeTable(const Measures& now, const Measures* before, char language)
 {
     Table table;
-    if (now.mode == 'p') {
+    if (now.mode == Mode::Pvt) {
         AddPvtRows(table, now, before, language);
         return table;
     }
@@ -326,7 +326,7 @@ Table MakeTable(const Measures& now, const Measures* before, char language)
     add(words::kAnticipations, [](const Measures& m) { return std::to_string(m.times.anticipations); });
     add(words::kSlow, [](const Measures& m) { return std::to_string(m.times.slow); });
     add(words::kFalseStarts, count(&Measures::falseStarts));
-    if (now.mode == 'b') {
+    if (now.mode == Mode::B) {
         add(words::kHits, [](const Measures& m) { return std::to_string(m.goNoGo.hits); });
         add(words::kOmissions, [](const Measures& m) { return std::to_string(m.goNoGo.omissions); });
         add(words::kCommissions, [](const Measures& m) { return std::to_string(m.goNoGo.commissions); });
@@ -343,7 +343,7 @@ Table MakeTable(const Measures& now, const Measures* before, char language)
         add(words::kHitMedian, ms(&TimeMeasures::median, [](const Measures& m) -> const TimeMeasures& {
                 return m.goNoGo.hitTimes;
             }));
-    } else if (now.mode == 'c') {
+    } else if (now.mode == Mode::C) {
         add(words::kAccuracy, [](const Measures& m) {
             return m.choice.correct + m.choice.errors > 0 ? Share(m.choice.accuracy) : std::string("—");
         });
@@ -417,7 +417,7 @@ namespace {
 std::string CsvRow(const char* level, std::int64_t session, std::int64_t series, std::int64_t startUtcMillis,
                    int offsetMinutes, bool excluded, const Measures& m, int form)
 {
-    const bool b = m.mode == 'b', c = m.mode == 'c', p = m.mode == 'p';
+    const bool b = m.mode == Mode::B, c = m.mode == Mode::C, p = m.mode == Mode::Pvt;
     const PvtTests none;
     const PvtTests& pt = form >= 0 ? m.pvt[form] : none;
     const TimeMeasures& t = p ? pt.times : m.times;
@@ -430,7 +430,7 @@ std::string CsvRow(const char* level, std::int64_t session, std::int64_t series,
         level,
         session > 0 ? std::to_string(session) : std::string(),
         series > 0 ? std::to_string(series) : std::string(),
-        std::string(1, static_cast<char>(m.mode - 'a' + 'A')),
+        NameOf(m.mode),
         IsoLocal(startUtcMillis, offsetMinutes),
         excluded ? "1" : "0",
         std::to_string(m.answers),
@@ -479,7 +479,7 @@ std::string CsvRow(const char* level, std::int64_t session, std::int64_t series,
 std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t series, std::int64_t startUtcMillis,
                            int offsetMinutes, bool excluded, const Measures& m)
 {
-    if (m.mode != 'p')
+    if (m.mode != Mode::Pvt)
         return CsvRow(level, session, series, startUtcMillis, offsetMinutes, excluded, m, -1);
     // The PVT's forms are scored apart: a row for each form played.
     std::string rows;

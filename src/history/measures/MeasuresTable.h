@@ -26,7 +26,7 @@ struct PeriodMeasures {
     Measures now, before;
     bool hasBefore = false;  // there is a period before to compare with
 };
-bool ReadPeriod(Reader& log, char mode, Period period, std::int64_t nowMillis, PeriodMeasures* measures);
+bool ReadPeriod(Reader& log, Mode mode, Period period, std::int64_t nowMillis, PeriodMeasures* measures);
 
 struct TableRow {
     std::string name, value, before;  // before: empty where there is nothing to compare

@@ -140,7 +140,7 @@ std::vector<std::string> Cells(const SessionRow& row, char language)
         mark += (mark.empty() ? "" : ", ") + Format(ChooseText(language, text::kStoppedTests), row.stoppedSeries);
     return {row.session > 0 ? LocalMinute(row.utcMillis, row.utcOffsetMinutes)
                             : std::string(ChooseText(language, text::kBeforeSessions)),
-            std::string(1, static_cast<char>(row.mode - 'a' + 'A')),
+            NameOf(row.mode),
             std::to_string(row.series),
             row.median >= 0 ? Format("%.1f", row.median) : std::string("—"),
             std::to_string(row.errors),

@@ -17,7 +17,7 @@ namespace history::sessions {
 
 struct SessionRow {
     std::int64_t session = 0;  // 0: the answers kept before sessions were
-    char mode = 'a';
+    Mode mode = Mode::A;
     std::int64_t utcMillis = 0;  // its first answer of the mode
     int utcOffsetMinutes = 0;
     int answers = 0, series = 0;  // series: those ended in it
@@ -32,7 +32,7 @@ struct SessionRow {
 // they are read: no more than their times are held, whatever the size of the history.
 struct RunMeasures {
     std::int64_t session = 0;  // 0: the answers kept before sessions were
-    char mode = 'a';
+    Mode mode = Mode::A;
     std::int64_t firstId = 0;    // its first answer's
     std::int64_t utcMillis = 0;  // its first answer
     int utcOffsetMinutes = 0;

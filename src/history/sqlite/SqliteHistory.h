@@ -54,7 +54,7 @@ public:
     bool ForEachAnswer(const std::function<bool(const StoredAnswer&)>& each) override;
     bool ReadAnswers(const AnswerQuery& query, const std::function<bool(const StoredAnswer&)>& each) override;
     bool ReadSessions(std::vector<KeptSession>* sessions) override;
-    bool LatestSessions(char mode, int count, std::vector<std::int64_t>* ids) override;
+    bool LatestSessions(Mode mode, int count, std::vector<std::int64_t>* ids) override;
     Problem Exclude(Unit unit, std::int64_t id, bool excluded) override;
 
     // A setting kept with the history (none where it was never set).

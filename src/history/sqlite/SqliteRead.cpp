@@ -25,9 +25,8 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
     *summary = {};
     for (const Mode m : kModes) {
         ModeSummary& mode = summary->modes[IndexOf(m)];
-        const char modeLetter = LetterOf(m);
-        const bool pvt = modeLetter == 'p';
-        const std::string letter = ModeText(modeLetter);
+        const bool pvt = m == Mode::Pvt;
+        const std::string letter = NameOf(m);
         // A PVT is charted by its median; one stopped before its time is not a whole test.
         const std::string counts = std::string(kSeriesCounts) + (pvt ? " AND series.stopped = 0" : "");
         {
@@ -99,7 +98,7 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
                 Series s;
                 s.utcMillis = q.Int(0);
                 s.utcOffsetMinutes = static_cast<int>(q.Int(1));
-                s.mode = modeLetter;
+                s.mode = m;
                 s.times = ParseTimes(q.Text(2));
                 s.test = q.Text(9);
                 s.average = q.Real(3);
@@ -210,7 +209,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
     if (q.Prepared() != SQLITE_OK)
         return false;
     if (query.mode)
-        q.Bind(1, ModeText(query.mode));
+        q.Bind(1, NameOf(*query.mode));
     if (query.session > 0)
         q.Bind(2, query.session);
     q.Bind(3, query.fromMillis);
@@ -222,7 +221,10 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         Answer& a = row.answer;
         a.utcMillis = q.Int(1);
         a.utcOffsetMinutes = static_cast<int>(q.Int(2));
-        a.mode = ModeLetter(q.Text(3));
+        const std::optional<Mode> mode = ModeOfName(q.Text(3));
+        if (!mode)
+            return false;
+        a.mode = *mode;
         a.colour = q.Text(4);
         if (!ParseVerdict(q.Text(5), &a.verdict))
             return false;
@@ -270,7 +272,7 @@ bool SqliteHistory::ReadSessions(std::vector<KeptSession>* sessions)
     return code == SQLITE_DONE;
 }
 
-bool SqliteHistory::LatestSessions(char mode, int count, std::vector<std::int64_t>* ids)
+bool SqliteHistory::LatestSessions(Mode mode, int count, std::vector<std::int64_t>* ids)
 {
     ids->clear();
     Statement q(m_db,
@@ -278,7 +280,7 @@ bool SqliteHistory::LatestSessions(char mode, int count, std::vector<std::int64_
                 "WHERE a.session IS NOT NULL AND a.mode = ? AND s.excluded = 0 ORDER BY a.session DESC LIMIT ?");
     if (q.Prepared() != SQLITE_OK)
         return false;
-    q.Bind(1, ModeText(mode));
+    q.Bind(1, NameOf(mode));
     q.Bind(2, std::int64_t{count});
     int code;
     while ((code = q.Step()) == SQLITE_ROW)

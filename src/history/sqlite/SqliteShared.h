@@ -53,16 +53,6 @@ private:
     int m_code = SQLITE_OK;
 };
 
-inline std::string ModeText(char mode)
-{
-    return std::string(1, static_cast<char>(mode - 'a' + 'A'));
-}
-
-inline char ModeLetter(const std::string& text)
-{
-    return text.size() == 1 ? static_cast<char>(text[0] - 'A' + 'a') : '?';
-}
-
 inline std::string TimesText(const std::vector<int>& times)
 {
     std::string text;

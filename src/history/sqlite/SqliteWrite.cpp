@@ -62,7 +62,7 @@ Problem SqliteHistory::Keep(const Answer* answer, const Series* series, std::int
             return Fail(insert.Prepared());
         insert.Bind(1, answer->utcMillis);
         insert.Bind(2, std::int64_t{answer->utcOffsetMinutes});
-        insert.Bind(3, ModeText(answer->mode));
+        insert.Bind(3, NameOf(answer->mode));
         if (answer->colour.empty())
             sqlite3_bind_null(*insert, 4);
         else
@@ -103,7 +103,7 @@ Problem SqliteHistory::Keep(const Answer* answer, const Series* series, std::int
             return Fail(insert.Prepared());
         insert.Bind(1, series->utcMillis);
         insert.Bind(2, std::int64_t{series->utcOffsetMinutes});
-        insert.Bind(3, ModeText(series->mode));
+        insert.Bind(3, NameOf(series->mode));
         insert.Bind(4, TimesText(series->times));
         insert.Bind(5, series->average);
         insert.Bind(6, series->median);
@@ -131,7 +131,7 @@ Problem SqliteHistory::Keep(const Answer* answer, const Series* series, std::int
             link.Bind(2, session);
         else
             sqlite3_bind_null(*link, 2);
-        link.Bind(3, ModeText(series->mode));
+        link.Bind(3, NameOf(series->mode));
         if (int code = link.Step(); code != SQLITE_DONE)
             return Fail(code);
     }

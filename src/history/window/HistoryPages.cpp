@@ -49,12 +49,11 @@ std::string HistoryPages::Folder() const
 
 measures::Table HistoryPages::Measures(Mode mode, int period) const
 {
-    const char m = LetterOf(mode);
     Problem problem;
     measures::PeriodMeasures measured;
-    measured.now.mode = measured.before.mode = m;
+    measured.now.mode = measured.before.mode = mode;
     if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
-        measures::ReadPeriod(*log, m, static_cast<measures::Period>(period), NowMillis(), &measured);
+        measures::ReadPeriod(*log, mode, static_cast<measures::Period>(period), NowMillis(), &measured);
     return measures::MakeTable(measured.now, measured.hasBefore ? &measured.before : nullptr, m_request.language);
 }
 
@@ -65,7 +64,7 @@ std::vector<sessions::SessionRow> HistoryPages::Sessions(Mode mode) const
     if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
         sessions::ReadSessions(*log, &all);
     for (auto& row : all)
-        if (row.mode == LetterOf(mode))
+        if (row.mode == mode)
             rows.push_back(std::move(row));
     return rows;
 }

@@ -2,6 +2,8 @@
 // kept once the paint is done.
 #include "view/VeskView.h"
 
+#include "document/Mode.h"
+
 namespace {
 
 const char* ColourOf(const CVeskDoc& doc)
@@ -23,11 +25,12 @@ void CVeskView::LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord
     if (!m_history.Keeping())
         return;
 
+    const Mode mode = ModeOfLetter(doc.m_chMode).value_or(Mode::A);
     const TimeOfDay now = m_platform.clock.Now();
     history::Answer answer;
     answer.utcMillis = now.seconds * 1000 + now.millis;
     answer.utcOffsetMinutes = m_platform.clock.UtcOffsetMinutes(now.seconds);
-    answer.mode = doc.m_chMode;
+    answer.mode = mode;
     answer.language = doc.m_chLanguage;
     answer.waitMs = doc.m_nDelay;
     if (doc.m_bFalseStart) {  // no square was shown, nothing was timed
@@ -61,7 +64,7 @@ void CVeskView::LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord
         series.emplace();
         series->utcMillis = answer.utcMillis;
         series->utcOffsetMinutes = answer.utcOffsetMinutes;
-        series->mode = doc.m_chMode;
+        series->mode = mode;
         series->times = m_seriesTimes;
         history::Summarize(*series);
         series->sessionRecord = sessionRecord;

@@ -286,7 +286,7 @@ void PvtPage::End(bool stopped)
     history::Series series;
     series.utcMillis = now.seconds * 1000 + now.millis;
     series.utcOffsetMinutes = m_platform.clock.UtcOffsetMinutes(now.seconds);
-    series.mode = 'p';
+    series.mode = Mode::Pvt;
     for (const pvt::Trial& t : m_pvt->Trials())
         if (!t.practice && (t.verdict == pvt::Verdict::Reaction || t.verdict == pvt::Verdict::Lapse))
             series.times.push_back(static_cast<int>(t.rtUs / 1000));
@@ -312,7 +312,7 @@ void PvtPage::LogTrial(const pvt::Trial& trial)
     history::Answer answer;
     answer.utcMillis = now.seconds * 1000 + now.millis;
     answer.utcOffsetMinutes = m_platform.clock.UtcOffsetMinutes(now.seconds);
-    answer.mode = 'p';
+    answer.mode = Mode::Pvt;
     answer.language = doc.m_chLanguage;
     answer.waitMs = trial.intervalMs;
     answer.test = pvt::RulesOf(m_pvt->GetTest()).name;
