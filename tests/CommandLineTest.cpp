@@ -19,6 +19,7 @@ TEST(CommandLine, EachLineIsTakenOrRefusedWithItsReason)
         Kind kind = Kind::Answers;
         std::optional<std::string> participant = std::nullopt;
         std::vector<std::string> authors = {};
+        bool lsl = false;
     } rows[] = {
         {{}, Launch::What::Play, ""},
         {{"--pvt", "3"}, Launch::What::Play, "", 3},
@@ -36,6 +37,13 @@ TEST(CommandLine, EachLineIsTakenOrRefusedWithItsReason)
         {{"--pvt", "5"}, Launch::What::Refused, "--pvt takes the test's minutes, 3 or 10 (kbr --pvt 3)"},
         {{"--pvt", "03"}, Launch::What::Refused, "--pvt takes the test's minutes, 3 or 10 (kbr --pvt 3)"},
         {{"--pvt", "3", "extra"}, Launch::What::Refused, "unexpected argument 'extra' (try --help)"},
+        {{"--lsl"}, Launch::What::Play, "", 0, {}, {}, {}, true},
+        {{"--lsl", "--pvt", "3"}, Launch::What::Play, "", 3, {}, {}, {}, true},
+        {{"--pvt", "10", "--lsl"}, Launch::What::Play, "", 10, {}, {}, {}, true},
+        {{"--lsl", "--lsl"}, Launch::What::Refused, "unexpected argument '--lsl' (try --help)"},
+        {{"--lsl", "--pvt"}, Launch::What::Refused, "--pvt takes the test's minutes, 3 or 10 (kbr --pvt 3)"},
+        {{"--pvt", "3", "--pvt", "3"}, Launch::What::Refused, "unexpected argument '--pvt' (try --help)"},
+        {{"--export-history", "x.csv", "--lsl"}, Launch::What::Refused, "unexpected argument '--lsl' (try --help)"},
         {{"--export-history"}, Launch::What::Refused,
          "--export-history needs the name of the file to write (kbr --export-history FILE.csv)"},
         {{"--export-bids", ""}, Launch::What::Refused,
@@ -68,6 +76,7 @@ TEST(CommandLine, EachLineIsTakenOrRefusedWithItsReason)
         EXPECT_EQ(launch.what, row.what) << line;
         EXPECT_EQ(launch.what == Launch::What::Refused ? launch.refusal : launch.target, row.said) << line;
         EXPECT_EQ(launch.pvtMinutes, row.pvtMinutes) << line;
+        EXPECT_EQ(launch.lsl, row.lsl) << line;
         if (launch.what == Launch::What::Export) {
             EXPECT_EQ(launch.kind, row.kind) << line;
             EXPECT_EQ(launch.participant, row.participant) << line;

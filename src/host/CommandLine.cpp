@@ -31,12 +31,20 @@ Launch ParseCommandLine(const std::vector<std::string>& words, const std::string
         launch.what = first == "--help" ? Launch::What::Help : Launch::What::Version;
         return launch;
     }
-    if (first == "--pvt") {
-        if (words.size() != 2 || (words[1] != "3" && words[1] != "10"))
-            return words.size() > 2 && (words[1] == "3" || words[1] == "10")
-                       ? Unexpected(words[2])
-                       : Refuse("--pvt takes the test's minutes, 3 or 10 (" + program + " --pvt 3)");
-        launch.pvtMinutes = words[1] == "3" ? 3 : 10;
+    if (first == "--pvt" || first == "--lsl") {
+        // Play, each option once, in any order.
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string& option = words[i];
+            if (option == "--lsl" && !launch.lsl) {
+                launch.lsl = true;
+            } else if (option == "--pvt" && launch.pvtMinutes == 0) {
+                if (i + 1 == words.size() || (words[i + 1] != "3" && words[i + 1] != "10"))
+                    return Refuse("--pvt takes the test's minutes, 3 or 10 (" + program + " --pvt 3)");
+                launch.pvtMinutes = words[++i] == "3" ? 3 : 10;
+            } else {
+                return Unexpected(option);
+            }
+        }
         return launch;
     }
     const auto kind = history::exports::KindOf(first);
@@ -77,7 +85,7 @@ std::string Usage(const std::string& program)
     return "Usage: " + program + " [--help | --version | --export-history FILE.csv |\n" +
            "        " + pad + "--export-measures FILE.csv |\n" +
            "        " + pad + "--export-bids FOLDER [--participant LABEL] [--author NAME]... |\n" +
-           "        " + pad + "--pvt 3|10]\n" +
+           "        " + pad + "[--pvt 3|10] [--lsl]]\n" +
            "Test and train your reaction: after a random wait a coloured square appears;\n"
            "answer it with a key or a mouse button. The records are kept in kbr_dorin.ini\n"
            "and kbr_dorin.bak, every answer in kbr_dorin.db, in the folder the program\n"
@@ -94,7 +102,9 @@ std::string Usage(const std::string& program)
            "  --author NAME              an author of the dataset, for its description (one\n"
            "                             --author each, in order; none: the program)\n"
            "  --pvt 3, --pvt 10          start the psychomotor vigilance test at once: the\n"
-           "                             PVT-B of 3 minutes or the PVT of 10 (Esc stops it)\n";
+           "                             PVT-B of 3 minutes or the PVT of 10 (Esc stops it)\n"
+           "  --lsl                      send event markers on Lab Streaming Layer for this\n"
+           "                             run (stream kbr_dorin, type Markers; see the README)\n";
 }
 
 }  // namespace host

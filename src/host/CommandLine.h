@@ -18,6 +18,7 @@ struct Launch {
     enum class What { Play, Help, Version, Export, Refused };
     What what = What::Play;
     int pvtMinutes = 0;                      // Play: the PVT to start at once (3 or 10); 0: none
+    bool lsl = false;                        // Play: send markers on Lab Streaming Layer
     history::exports::Kind kind{};           // Export: which
     std::string target;                      // Export: the file or folder to write
     std::optional<std::string> participant;  // Export: the BIDS dataset's label, where given

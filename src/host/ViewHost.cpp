@@ -6,9 +6,9 @@
 namespace host {
 
 ViewHost::ViewHost(ViewWindow& window, StampedClock& clock, CVeskDoc& doc, Sound& sound, VolumeNumber& volume,
-                   DialogHost& dialogs, history::Log* history)
+                   DialogHost& dialogs, history::Log* history, markers::Outlets* markers)
     : m_window(window), m_clock(clock),
-      m_view(std::make_unique<CVeskView>(doc, Platform{*this, *this, sound, volume, dialogs, history}))
+      m_view(std::make_unique<CVeskView>(doc, Platform{*this, *this, sound, volume, dialogs, history, markers}))
 {
 }
 
@@ -209,6 +209,7 @@ void ViewHost::Displayed(std::int64_t displayedUs, int resolutionUs, const char*
         m_clock.AddDisplayLag(static_cast<std::uint32_t>(std::clamp(lag, 0, 1000)));
         m_trace = {m_awaited->tick, displayed, 0, 0};
         m_awaited.reset();
+        m_view->PictureShown();
     }
     ReleaseAnswers();
 }
@@ -223,6 +224,7 @@ void ViewHost::GiveUpOnTheDisplay()
     m_displayMethod = "drawn";
     m_trace = {m_awaited->tick, m_awaited->tick, 0, 0};
     m_awaited.reset();
+    m_view->PictureShown();
 }
 
 void ViewHost::Answer(const Press& press, std::function<void()> deliver)

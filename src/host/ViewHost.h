@@ -89,7 +89,7 @@ public:
     static constexpr unsigned kLongestHoldMs = 500;
 
     ViewHost(ViewWindow& window, StampedClock& clock, CVeskDoc& doc, Sound& sound, VolumeNumber& volume,
-             DialogHost& dialogs, history::Log* history);
+             DialogHost& dialogs, history::Log* history, markers::Outlets* markers = nullptr);
     // Saves the records: the window goes when the program ends, however it ends.
     ~ViewHost() override;
     ViewHost(const ViewHost&) = delete;
@@ -140,6 +140,9 @@ public:
     const char* StampSource() const override;
     std::optional<FineMoments> LatestMoments() const override { return m_clock.LatestMoments(); }
     OnsetQuality LatestOnsetQuality() const override { return m_clock.LatestOnsetQuality(); }
+    std::int64_t MicrosNow() override { return m_clock.MicrosNow(); }
+    std::optional<std::int64_t> LatestOnsetMicros() const override { return m_clock.LatestOnsetMicros(); }
+    std::optional<std::int64_t> LatestPressMicros() const override { return m_clock.LatestPressMicros(); }
     void Sleep(std::uint32_t ms) override;
     void SleepUntilInput(std::uint32_t ms) override;
 

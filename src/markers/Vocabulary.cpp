@@ -63,8 +63,13 @@ std::string SeriesEnd(Mode mode, double averageMs, int bestMs, const char* recor
 {
     char average[32];
     std::snprintf(average, sizeof average, "%.1f", averageMs);
-    return "series_end " + ModeField(mode) + " average_ms=" + average + " best_ms=" + std::to_string(bestMs) +
+    return "series_end " + ModeField(mode) + " complete=1 average_ms=" + average + " best_ms=" + std::to_string(bestMs) +
            " record=" + record;
+}
+
+std::string SeriesLeft(Mode mode)
+{
+    return "series_end " + ModeField(mode) + " complete=0";
 }
 
 std::string Onset(Mode mode, const std::string& colour, int waitMs)

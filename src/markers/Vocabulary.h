@@ -7,7 +7,7 @@
 //   onset mode=B colour=red wait_ms=2731
 //   press mode=B verdict=reaction rt_us=251437 key=space
 //   withheld mode=B colour=green
-//   series_end mode=B average_ms=260.4 best_ms=231 record=session
+//   series_end mode=B complete=1 average_ms=260.4 best_ms=231 record=session
 //   pvt_start test=PVT-B
 //   timeout mode=P
 //   pvt_end test=PVT-B stopped=0
@@ -32,6 +32,8 @@ std::string SessionEnd();
 std::string SeriesStart(Mode mode);
 // record: "total", "session" or "none".
 std::string SeriesEnd(Mode mode, double averageMs, int bestMs, const char* record);
+// A series left before its end (complete=0).
+std::string SeriesLeft(Mode mode);
 // colour: of the square, as the history names it; hand: mode C's ("left", "right").
 std::string Onset(Mode mode, const std::string& colour, int waitMs);
 // A key or button that answered: verdict as judged, rtUs the time measured (none for

@@ -42,6 +42,12 @@ public:
         std::string flags;
     };
     virtual OnsetQuality LatestOnsetQuality() const { return {}; }
+    // Microseconds of the monotonic clock, read now (a clock with no finer count
+    // gives its ticks'); and on it the latest square's onset and the latest press,
+    // as finely as they were stamped, where known.
+    virtual std::int64_t MicrosNow() { return static_cast<std::int64_t>(GetTickCount()) * 1000; }
+    virtual std::optional<std::int64_t> LatestOnsetMicros() const { return std::nullopt; }
+    virtual std::optional<std::int64_t> LatestPressMicros() const { return std::nullopt; }
     // The time from the onset to the press in microseconds as finely as fine stamped
     // them, where that agrees with coarseUs, the same time from the tick counter (the
     // two moments are then this stimulus's and this press's); nullopt otherwise.

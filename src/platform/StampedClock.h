@@ -10,7 +10,7 @@
 class StampedClock : public Clock {
 public:
     // Microseconds of the monotonic clock, read now.
-    virtual std::int64_t MicrosNow() = 0;
+    std::int64_t MicrosNow() override = 0;
     // A tick read while drawing is taken before the drawing reaches the display.
     // Holding the counter back by that lag from then on makes such a tick stand for
     // the moment the picture was on the display: later ticks, the stamps of input

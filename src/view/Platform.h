@@ -11,6 +11,9 @@
 namespace history {
 class Log;
 }
+namespace markers {
+class Outlets;
+}
 
 struct Platform {
     Clock& clock;
@@ -19,4 +22,5 @@ struct Platform {
     VolumeNumber& volume;
     DialogHost& dialogs;
     history::Log* history = nullptr;  // where answers are kept; none: they are not
+    markers::Outlets* markers = nullptr;  // where a lab's recorder finds markers; none: nowhere
 };

@@ -4,7 +4,10 @@
 #include "document/Mode.h"
 #include "platform/File.h"
 
-CVeskView::CVeskView(CVeskDoc& doc, Platform platform) : m_doc(doc), m_platform(platform) {}
+CVeskView::CVeskView(CVeskDoc& doc, Platform platform) : m_doc(doc), m_platform(platform)
+{
+    m_markers.TurnOnIfKept();
+}
 
 int CVeskView::ModeIndex(char chMode)
 {

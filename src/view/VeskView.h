@@ -14,6 +14,7 @@
 //   history/AnswerLog.cpp        every answer handed to the history
 //   history/HistoryQueue.cpp     the answers handed over, written after the paint
 //   pvt/PvtPage.cpp              the PVT's page, an object the view owns: its run, its scores, its trials' history
+//   markers/MarkerFeed.cpp       the event markers for a lab's recorder, an object the view owns
 #pragma once
 
 #include <optional>
@@ -28,6 +29,7 @@
 #include "pvt/Procedure.h"
 #include "view/Platform.h"
 #include "view/history/HistoryQueue.h"
+#include "view/markers/MarkerFeed.h"
 #include "view/pvt/PvtPage.h"
 #include "view/records/RecordsFile.h"
 
@@ -96,6 +98,11 @@ public:
     bool IsPvtRunning() const { return m_pvtPage.Running(); }
     const pvt::Procedure* Pvt() const { return m_pvtPage.Procedure(); }
 
+    // --- the markers for a lab's recorder ----------------------------------------------
+    // The display has said when the latest paint's picture was shown.
+    void PictureShown() { m_markers.PictureShown(); }
+    MarkerFeed& Markers() { return m_markers; }
+
     // --- the records file -----------------------------------------------------------
     void CodeRecordsFile(std::string_view operation);  // "decode" or "encode"
     void ReadRecordsHeader();
@@ -162,6 +169,18 @@ private:
     // Hands the answer whose result this paint has drawn to the history, and its
     // series when it ended one; they are written after the paint.
     void LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord);
+    // The attempt's verdict, and the time measured from the square to the press, as
+    // finely as the clock stamped both where that agrees with the ticks.
+    history::Verdict AttemptVerdict() const;
+    struct Measured {
+        std::int64_t us = -1;
+        int resolutionUs = 1000;
+    };
+    Measured MeasuredTime() const;
+    // The colour of the attempt's square, as the history names it.
+    static const char* SquareColour(const CVeskDoc& doc);
+    // The answering key's or button's name in the markers.
+    std::string InputName(unsigned nChar) const;
 
     // drawing helpers shared by the pages
     void ClearClientArea();
@@ -207,4 +226,6 @@ private:
     std::vector<int> m_seriesTimes;
     HistoryQueue m_history{m_doc, m_platform};  // handed over, not yet written
     PvtPage m_pvtPage{m_doc, m_platform, m_history, m_fontText, m_brushRed};
+    MarkerFeed m_markers{m_platform, m_history};
+    std::optional<bool> m_button;  // the press handled is the left (true) or right mouse button
 };

@@ -17,6 +17,7 @@
 #include "app/win32/Win32HistoryWindow.h"
 #include "history/exports/CommandLineExport.h"
 #include "history/sqlite/SqliteHistory.h"
+#include "markers/lsl/LslOutlet.h"
 #include "host/CommandLine.h"
 #include "host/HistoryStart.h"
 #include "platform/DesktopName.h"
@@ -210,7 +211,7 @@ INT_PTR CALLBACK ValidationProcedure(HWND dialog, UINT message, WPARAM wParam, L
 // ---------------------------------------------------------------------------------
 
 CWin32MainFrame::CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume,
-                                 history::Log* history)
+                                 history::Log* history, markers::Outlets* markers)
     : m_clock(clock)
 {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -233,7 +234,7 @@ CWin32MainFrame::CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound
     const SIZE outer = OuterSize(win32::Scaled(kClientWidth, m_dpi), win32::Scaled(kClientHeight, m_dpi), style, m_dpi);
     ::SetWindowPos(m_hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     BuildToolbar();
-    m_view = std::make_unique<Win32ViewWindow>(m_hwnd, doc, clock, sound, volume, *this, history);
+    m_view = std::make_unique<Win32ViewWindow>(m_hwnd, doc, clock, sound, volume, *this, history, markers);
     m_view->SetDpi(m_dpi);
     Layout();
 }
@@ -558,10 +559,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         doc.m_nNotices |= notice::kDataFolder;
     int code = 0;
     {
-        CWin32MainFrame frame(doc, clock, sound, volume, answers.get());
+        markers::LslOutlets outlets;
+        CWin32MainFrame frame(doc, clock, sound, volume, answers.get(), &outlets);
         ::ShowWindow(frame.Handle(), show);
         ::UpdateWindow(frame.Handle());
         ::SetFocus(frame.ViewWindow().Handle());
+        if (launch.lsl)
+            frame.ViewWindow().View().Markers().Turn(true, false);
         if (pvt::Test test; pvt::TestOfMinutes(launch.pvtMinutes, &test))
             frame.ViewWindow().View().OfferPvt(test);
         MSG msg;

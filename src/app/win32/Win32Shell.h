@@ -26,7 +26,8 @@ class CWin32MainFrame : public DialogHost {
 public:
     static constexpr wchar_t kClassName[] = L"kbr_dorin_frame";
 
-    CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume, history::Log* history);
+    CWin32MainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume, history::Log* history,
+                    markers::Outlets* markers = nullptr);
     ~CWin32MainFrame() override;
 
     HWND Handle() const { return m_hwnd; }

@@ -27,8 +27,8 @@ UINT_PTR TimerId(host::ViewWindow::Timer which)
 }  // namespace
 
 Win32ViewWindow::Win32ViewWindow(HWND parent, CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume,
-                                 DialogHost& dialogs, history::Log* history)
-    : m_host(std::make_unique<host::ViewHost>(*this, clock, doc, sound, volume, dialogs, history))
+                                 DialogHost& dialogs, history::Log* history, markers::Outlets* markers)
+    : m_host(std::make_unique<host::ViewHost>(*this, clock, doc, sound, volume, dialogs, history, markers))
 {
     static bool registered = false;
     HINSTANCE instance = ::GetModuleHandleW(nullptr);

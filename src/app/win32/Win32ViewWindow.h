@@ -22,7 +22,7 @@ class Win32ViewWindow : public host::ViewWindow {
 public:
     // Creates the view window as a child of parent.
     Win32ViewWindow(HWND parent, CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume,
-                    DialogHost& dialogs, history::Log* history);
+                    DialogHost& dialogs, history::Log* history, markers::Outlets* markers = nullptr);
     ~Win32ViewWindow() override;
 
     HWND Handle() const { return m_hwnd; }

@@ -106,6 +106,8 @@ int main(int argc, char** argv)
     if (!inDataFolder)
         app->TellAtStart(notice::kDataFolder);
     app->StartPvtAtStart(launch.pvtMinutes);
+    if (launch.lsl)
+        app->SendMarkersAtStart();
     wxApp::SetInstance(app);
     const int status = wxEntry(argc, argv);
     return status < 0 ? 1 : status;  // -1: the display could not be opened

@@ -37,7 +37,7 @@ const wxSize kClientSize(560, 340);
 }  // namespace
 
 CMainFrame::CMainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume,
-                       history::Log* history)
+                       history::Log* history, markers::Outlets* markers)
     : wxFrame(nullptr, wxID_ANY, kTitle, wxPoint(100, 100), kClientSize, wxDEFAULT_FRAME_STYLE)
 {
     wxIconBundle icons;
@@ -46,7 +46,7 @@ CMainFrame::CMainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNu
     SetIcons(icons);
 
     m_aui.SetManagedWindow(this);
-    m_view = new WxViewWindow(this, doc, clock, sound, volume, *this, history);
+    m_view = new WxViewWindow(this, doc, clock, sound, volume, *this, history, markers);
     BuildMenu();
     BuildToolBar();
     m_aui.AddPane(m_view, wxAuiPaneInfo().Name("view").CenterPane());

@@ -13,7 +13,8 @@ class CMainFrame : public wxFrame, public DialogHost {
 public:
     static constexpr const char* kTitle = "   kbr_dorin - test and train your reaction";
 
-    CMainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume, history::Log* history);
+    CMainFrame(CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume, history::Log* history,
+               markers::Outlets* markers = nullptr);
     ~CMainFrame() override;
 
     WxViewWindow& ViewWindow() { return *m_view; }

@@ -165,7 +165,7 @@ unsigned SystemKeyOf(const wxKeyEvent& event)
 // ---------------------------------------------------------------------------------
 
 WxViewWindow::WxViewWindow(wxWindow* parent, CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume,
-                           DialogHost& dialogs, history::Log* history)
+                           DialogHost& dialogs, history::Log* history, markers::Outlets* markers)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
       m_clock(clock), m_viewTimer(this), m_pauseTimer(this), m_holdLimit(this)
 {
@@ -174,7 +174,7 @@ WxViewWindow::WxViewWindow(wxWindow* parent, CVeskDoc& doc, SteadyClock& clock, 
         *this, [this](std::int64_t us, int resolutionUs, const char* method, const Clock::OnsetQuality& quality) {
             m_host->Displayed(us, resolutionUs, method, quality);
         });
-    m_host = std::make_unique<host::ViewHost>(*this, clock, doc, sound, volume, dialogs, history);
+    m_host = std::make_unique<host::ViewHost>(*this, clock, doc, sound, volume, dialogs, history, markers);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     Bind(wxEVT_PAINT, &WxViewWindow::OnPaint, this);
     heldkeys::Watch();

@@ -30,7 +30,7 @@ constexpr unsigned kUnnamedKey = 0xFF;
 class WxViewWindow : public wxWindow, public host::ViewWindow {
 public:
     WxViewWindow(wxWindow* parent, CVeskDoc& doc, SteadyClock& clock, Sound& sound, VolumeNumber& volume,
-                 DialogHost& dialogs, history::Log* history);
+                 DialogHost& dialogs, history::Log* history, markers::Outlets* markers = nullptr);
     ~WxViewWindow() override;
 
     host::ViewHost& Host() { return *m_host; }

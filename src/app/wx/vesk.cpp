@@ -80,6 +80,8 @@ bool CVeskApp::OnInit()
     SetTopWindow(frame);  // the program ends with its main window, whatever else is open
     frame->Show();
     frame->ViewWindow().SetFocus();
+    if (m_markersAtStart)
+        frame->ViewWindow().View().Markers().Turn(true, false);
     if (pvt::Test test; pvt::TestOfMinutes(m_pvtMinutes, &test))
         frame->ViewWindow().CallAfter([frame, test] { frame->ViewWindow().View().OfferPvt(test); });
     return true;
@@ -100,7 +102,7 @@ CMainFrame* CVeskApp::CreateMainWindow()
     // The history is kept beside the records; when it cannot be, the window says
     // why and the game goes on without it.
     m_history = host::OpenAnswers(*m_doc, DescribeDesktop(), nullptr);
-    m_frame = new CMainFrame(*m_doc, m_clock, m_sound, m_volume, m_history.get());
+    m_frame = new CMainFrame(*m_doc, m_clock, m_sound, m_volume, m_history.get(), &m_outlets);
     WatchCloseRequests(*m_frame, [] { CloseOnSignal(0); });
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_frame)

@@ -7,6 +7,7 @@
 
 #include "document/VeskDoc.h"
 #include "history/sqlite/SqliteHistory.h"
+#include "markers/lsl/LslOutlet.h"
 #include "platform/posix/AlsaSound.h"
 #include "platform/VolumeNumber.h"
 #include "platform/posix/SteadyClock.h"
@@ -33,6 +34,8 @@ public:
     void TellAtStart(unsigned notices) { m_startNotices |= notices; }
     // A PVT of these minutes (3 or 10) to start when the window opens (--pvt).
     void StartPvtAtStart(int minutes) { m_pvtMinutes = minutes; }
+    // Markers on Lab Streaming Layer from the start, for this run (--lsl).
+    void SendMarkersAtStart() { m_markersAtStart = true; }
 
 private:
     static void CloseOnSignal(int signal);
@@ -46,4 +49,6 @@ private:
     CMainFrame* m_frame = nullptr;
     unsigned m_startNotices = 0;
     int m_pvtMinutes = 0;
+    markers::LslOutlets m_outlets;
+    bool m_markersAtStart = false;
 };

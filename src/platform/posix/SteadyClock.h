@@ -56,6 +56,8 @@ public:
     void SetOnsetMicros(std::int64_t paintUs, std::int64_t lagUs, int resolutionUs, OnsetQuality quality = {}) override;
     std::optional<FineMoments> LatestMoments() const override;
     OnsetQuality LatestOnsetQuality() const override { return m_onsetQuality; }
+    std::optional<std::int64_t> LatestOnsetMicros() const override { return m_onsetUs; }
+    std::optional<std::int64_t> LatestPressMicros() const override { return m_pressUs; }
 
 protected:
     void BeginEvent(std::uint32_t eventTick, std::optional<std::int64_t> eventMicros) override;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "document/Mode.h"
+#include "markers/Vocabulary.h"
 #include "text/Format.h"
 #include "text/Language.h"
 #include "view/engine/SeriesLabel.h"
@@ -91,6 +92,8 @@ void CVeskView::StartPause()
     doc.m_nDelay = kWaitBase + kWaitStep * (doc.m_nDelay % 99);
     doc.m_strTimerState = timerstate::kPause;
     StartTimer();
+    if (const auto mode = ModeOfLetter(doc.m_chMode))
+        m_markers.SeriesStarted(*mode);
 }
 
 void CVeskView::StartTimer()
@@ -122,9 +125,13 @@ void CVeskView::ExpireTimer()
         Invalidate();
     }
     if (doc.m_strTimerState == timerstate::kPassive) {
-        if (doc.m_bTiming)
+        const bool letPass = doc.m_bTiming;
+        if (letPass)
             m_bAnswerToLog = true;  // the square was let pass
         StopTiming();
+        if (letPass)
+            if (const auto mode = ModeOfLetter(doc.m_chMode))
+                m_markers.Withheld(*mode, SquareColour(doc));
         doc.m_bAttemptOver = true;
         Invalidate();
     }
@@ -146,10 +153,15 @@ void CVeskView::ShowStimulus()
 
     const Rect square{doc.m_nLeftX, doc.m_nSquareY, doc.m_nLeftX + doc.m_nSquareSize,
                       doc.m_nSquareY + doc.m_nSquareSize};
+    auto drawn = [&] {
+        if (const auto mode = ModeOfLetter(doc.m_chMode))
+            m_markers.SquareDrawn(*mode, SquareColour(doc), doc.m_nDelay);
+    };
     auto draw = [&](const Brush& brush) {
         m_pDC->SelectBrush(brush);
         m_pDC->Rectangle(square);
         StartTiming();  // right after the square, nothing in between
+        drawn();
     };
 
     switch (doc.m_chMode) {
@@ -166,6 +178,7 @@ void CVeskView::ShowStimulus()
             m_pDC->Rectangle(square);
             doc.m_bPassive = true;
             StartTiming();
+            drawn();
             doc.m_strTimerState = timerstate::kPassive;
             StartTimer();
         }
@@ -217,6 +230,7 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
 
     if (doc.m_strPage == page::kPvt && m_pvtPage.OnKey(nChar))
         return;
+    const bool earlyPress = doc.m_bPauseRunning && !doc.m_bFalseStart;
     if (doc.m_bPauseRunning)
         doc.m_bFalseStart = true;
 
@@ -225,6 +239,9 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
     } else if (nChar == vk::kP) {
         ShowPvtPage();
     } else {
+        if (earlyPress && nChar != vk::kEscape)
+            if (const auto mode = ModeOfLetter(doc.m_chMode))
+                m_markers.Pressed(*mode, history::Verdict::FalseStart, std::nullopt, InputName(nChar));
         if (nChar == vk::kEscape && doc.m_strPage != page::kExplanation)
             ShowIndexPage();
         if (doc.m_bTiming && doc.m_strPage != page::kExplanation) {
@@ -241,6 +258,13 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
             if (doc.m_chMode == 'c' && doc.m_strSide == side::kLeft && !IsIn(kLeftKeys, nChar))
                 doc.m_bMistake = true;
             StopTiming();
+            if (const auto mode = ModeOfLetter(doc.m_chMode)) {
+                const history::Verdict verdict = AttemptVerdict();
+                m_markers.Pressed(*mode, verdict,
+                                  verdict == history::Verdict::FalseStart ? std::nullopt
+                                                                          : std::optional(MeasuredTime().us),
+                                  InputName(nChar));
+            }
             doc.m_nAnswerKey = nChar;
             doc.m_dwAnswerTick = doc.m_dwStopTick;
             m_bAnswerToLog = true;
@@ -258,12 +282,21 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
 
 void CVeskView::OnLButtonDown()
 {
+    m_button = true;
     OnKeyDown(vk::kZ, 0, 0);
+    m_button.reset();
 }
 
 void CVeskView::OnRButtonDown()
 {
+    m_button = false;
     OnKeyDown(vk::kX, 0, 0);
+    m_button.reset();
+}
+
+std::string CVeskView::InputName(unsigned nChar) const
+{
+    return m_button ? markers::words::ButtonName(*m_button) : markers::words::KeyName(nChar);
 }
 
 // ---------------------------------------------------------------------------------
@@ -340,6 +373,7 @@ void CVeskView::ResetState(std::string_view scope)
         doc.m_nReaction = 0;
     }
     if (big || scope == reset::kResults) {
+        m_markers.SeriesLeft();
         doc.m_dSeriesCount = 0.0;
         doc.m_dSeriesSum = 0.0;
         doc.m_strSeriesLabel = ChooseText(doc.m_chLanguage, kSeriesLabel);

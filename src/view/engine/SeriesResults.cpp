@@ -1,6 +1,8 @@
 // The result screen of the task page: series of 10, their average and the records.
+#include <algorithm>
 #include <charconv>
 
+#include "document/Mode.h"
 #include "text/Format.h"
 #include "text/Language.h"
 #include "view/engine/SeriesLabel.h"
@@ -61,6 +63,10 @@ void CVeskView::ShowResults()
             ShowNextGameHint();
             ShowIndexPageHint();
             m_platform.sound.Beep(kSeriesBeepHz, kSeriesBeepMs);
+            if (const auto mode = ModeOfLetter(doc.m_chMode); mode && !m_seriesTimes.empty())
+                m_markers.SeriesEnded(*mode, doc.m_dSeriesAverage,
+                                      *std::min_element(m_seriesTimes.begin(), m_seriesTimes.end()),
+                                      totalRecord ? "total" : sessionRecord ? "session" : "none");
         }
     }
 

@@ -4,9 +4,7 @@
 
 #include "document/Mode.h"
 
-namespace {
-
-const char* ColourOf(const CVeskDoc& doc)
+const char* CVeskView::SquareColour(const CVeskDoc& doc)
 {
     switch (doc.m_chMode) {
     case 'a': return "black";
@@ -16,7 +14,29 @@ const char* ColourOf(const CVeskDoc& doc)
     }
 }
 
-}  // namespace
+history::Verdict CVeskView::AttemptVerdict() const
+{
+    const CVeskDoc& doc = GetDocument();
+    return doc.m_bFalseStart ? history::Verdict::FalseStart
+           : doc.m_bMistake  ? history::Verdict::Mistake
+           : doc.m_bPassive  ? history::Verdict::Withheld
+                             : history::Verdict::Reaction;
+}
+
+CVeskView::Measured CVeskView::MeasuredTime() const
+{
+    const CVeskDoc& doc = GetDocument();
+    Measured measured;
+    measured.us = static_cast<int>(doc.m_dwStopTick - doc.m_dwStartTick) * 1000LL;
+    // Finer where the system stamped both moments finely, and only where that
+    // agrees with the milliseconds (the two moments belong to this answer).
+    if (AttemptVerdict() != history::Verdict::Withheld)
+        if (const auto us = Clock::FineTimeAgreeing(m_stopMoments, measured.us)) {
+            measured.us = *us;
+            measured.resolutionUs = m_stopMoments->resolutionUs;
+        }
+    return measured;
+}
 
 void CVeskView::LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord)
 {
@@ -33,23 +53,15 @@ void CVeskView::LogAnswer(bool seriesEnded, bool sessionRecord, bool totalRecord
     answer.mode = mode;
     answer.language = doc.m_chLanguage;
     answer.waitMs = doc.m_nDelay;
-    if (doc.m_bFalseStart) {  // no square was shown, nothing was timed
-        answer.verdict = history::Verdict::FalseStart;
+    answer.verdict = AttemptVerdict();
+    if (answer.verdict == history::Verdict::FalseStart) {  // no square was shown, nothing was timed
         answer.displayTime = answer.stampSource = "none";
     } else {
-        answer.verdict = doc.m_bMistake  ? history::Verdict::Mistake
-                         : doc.m_bPassive ? history::Verdict::Withheld
-                                          : history::Verdict::Reaction;
-        answer.colour = ColourOf(doc);
+        answer.colour = SquareColour(doc);
         answer.rawMs = static_cast<int>(doc.m_dwStopTick - doc.m_dwStartTick);
-        answer.rawUs = answer.rawMs * 1000LL;
-        // Finer where the system stamped both moments finely, and only where that
-        // agrees with the milliseconds (the two moments belong to this answer).
-        if (answer.verdict != history::Verdict::Withheld)
-            if (const auto us = Clock::FineTimeAgreeing(m_stopMoments, answer.rawUs)) {
-                answer.rawUs = *us;
-                answer.resolutionUs = m_stopMoments->resolutionUs;
-            }
+        const Measured measured = MeasuredTime();
+        answer.rawUs = measured.us;
+        answer.resolutionUs = measured.resolutionUs;
         if (answer.verdict == history::Verdict::Reaction)
             answer.shownMs = doc.m_nReaction;
         answer.displayTime = m_platform.clock.DisplayTimeSource();

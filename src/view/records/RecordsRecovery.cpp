@@ -349,4 +349,5 @@ void CVeskView::OnDestroy()
     m_pvtPage.StopIfRunning();  // a test the program's end cuts short is kept, marked stopped
     m_history.Write(true);  // an answer whose result has just been drawn is kept too
     SaveRecords();
+    m_markers.Turn(false, false);  // the session's end, sent to a recorder that listens
 }

@@ -1,0 +1,228 @@
+// The marker stream on Lab Streaming Layer, received by an inlet of the test's own
+// (tests/lsl/MarkerInlet.cpp) while the game is played on the real window. Run only
+// inside scripts/lsl-sandbox.sh: a network of its own with loopback alone, liblsl
+// told to look nowhere else.
+#include <cmath>
+#include <sstream>
+
+#include "ProgramTest.h"
+#include "markers/Vocabulary.h"
+
+namespace {
+
+namespace words = markers::words;
+
+bool InTheSandbox()
+{
+    const char* sandbox = ::getenv("KBR_LSL_SANDBOX");
+    return sandbox && std::string(sandbox) == "inside" && ::getenv("LSLAPICFG");
+}
+
+struct Received {
+    double stamp = 0;    // the marker's time stamp, s
+    double arrival = 0;  // when the inlet had it, s
+    words::Parsed marker;
+};
+
+// What the inlet printed: the stream's source id and the markers in order.
+struct InletOutput {
+    std::string sourceId;
+    std::vector<Received> markers;
+};
+
+InletOutput ReadInlet(const fs::path& file)
+{
+    InletOutput out;
+    std::istringstream lines(Read(file));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;  // liblsl's own log
+        if (line.compare(0, tab, "source_id") == 0) {
+            out.sourceId = line.substr(tab + 1);
+            continue;
+        }
+        const auto tab2 = line.find('\t', tab + 1);
+        char* end = nullptr;
+        Received r;
+        r.stamp = std::strtod(line.c_str(), &end);
+        if (tab2 == std::string::npos || end != line.c_str() + tab)
+            continue;
+        r.arrival = std::strtod(line.c_str() + tab + 1, nullptr);
+        const auto parsed = words::Parse(line.substr(tab2 + 1));
+        if (!parsed)
+            continue;
+        r.marker = *parsed;
+        out.markers.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::string Field(const Received& r, const char* name)
+{
+    const std::string* value = r.marker.Field(name);
+    return value ? *value : std::string();
+}
+
+}  // namespace
+
+class LslTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(InTheSandbox()) << "run through scripts/lsl-sandbox.sh: an outlet must never reach a network";
+    }
+    void TearDown() override
+    {
+        if (inlet > 0)
+            Reap(inlet, 0);
+        ProgramTest::TearDown();
+    }
+
+    void StartInlet(const fs::path& out, const char* leaveAfter = nullptr)
+    {
+        std::vector<const char*> argv = {KBR_MARKER_INLET, "--find", "30", "--quiet", "60"};
+        if (leaveAfter) {
+            argv.push_back("--leave-after");
+            argv.push_back(leaveAfter);
+        }
+        argv.push_back(nullptr);
+        inlet = Spawn(dir, display, argv, {}, Limits{false, out.string()});
+    }
+    // The view, once the window has stopped moving, given the keys.
+    std::optional<ProgramWindow> ViewGivenTheKeys()
+    {
+        std::optional<ProgramWindow> view, before;
+        if (!WaitUntil([&] {
+                before = view;
+                const auto w = Window();
+                view = w ? FindViewIn(*w) : std::nullopt;
+                WaitUntil([] { return false; }, 300);
+                return view && before && view->y == before->y && view->height == before->height;
+            }, 15000))
+            return std::nullopt;
+        MovePointer(display, view->x + view->width / 2, view->y + view->height - 20);
+        return view;
+    }
+    // A series of mode A: each square answered with the space bar once it is seen.
+    void PlaySeriesOfA(const ProgramWindow& view, int answers = 10)
+    {
+        PressKeysym(XK_a);
+        for (int answer = 1; answer <= answers; ++answer) {
+            ASSERT_TRUE(WaitUntil([&] { return IsBlackAt(display, view.x + 74, view.y + 74); }, 15000))
+                << "square " << answer << ScreenSavedTo("lsl-square.png");
+            WaitUntil([] { return false; }, 150);  // a person's reaction
+            PressKeysym(XK_space);
+            ASSERT_TRUE(WaitUntil([&] { return !IsBlackAt(display, view.x + 74, view.y + 74); }, 5000))
+                << "result " << answer;
+        }
+    }
+    std::vector<history::StoredAnswer> KeptAnswers()
+    {
+        std::vector<history::StoredAnswer> rows;
+        history::Problem problem;
+        const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
+        if (log)
+            log->ForEachAnswer([&](const history::StoredAnswer& row) {
+                rows.push_back(row);
+                return true;
+            });
+        return rows;
+    }
+
+    pid_t inlet = 0;
+};
+
+// A series played with --lsl: every onset and press reaches the inlet in order,
+// stamped with the moments the history measured the answer by, and the session's
+// and series' bounds around them.
+TEST_F(LslTest, ASeriesReachesTheInletStampedWithTheMomentsTheHistoryKept)
+{
+    const fs::path received = dir / "inlet.txt";
+    program = Spawn(dir, display, {Program(), "--lsl", nullptr});
+    StartInlet(received);
+    const auto view = ViewGivenTheKeys();
+    ASSERT_TRUE(view) << ScreenSavedTo("lsl-window.png");
+    // The inlet has found the stream before the game starts (markers wait for it
+    // in any case).
+    ASSERT_TRUE(WaitUntil([&] { return !ReadInlet(received).sourceId.empty(); }, 30000)) << Read(received);
+    PlaySeriesOfA(*view);
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+    ASSERT_TRUE(Reap(inlet, 15000)) << "the inlet ends with the session's end";
+    inlet = 0;
+
+    const InletOutput out = ReadInlet(received);
+    EXPECT_EQ(out.sourceId.rfind("kbr_dorin-", 0), 0u) << out.sourceId;
+    const auto answers = KeptAnswers();
+    ASSERT_EQ(answers.size(), 10u);
+    std::vector<std::string> events;
+    for (const Received& r : out.markers)
+        events.push_back(r.marker.event);
+    std::vector<std::string> expected = {"session_start", "series_start"};
+    for (int i = 0; i < 10; ++i) {
+        expected.push_back("onset");
+        expected.push_back("press");
+    }
+    expected.insert(expected.end(), {"series_end", "session_end"});
+    ASSERT_EQ(events, expected) << Read(received);
+    for (std::size_t i = 1; i < out.markers.size(); ++i)
+        EXPECT_LE(out.markers[i - 1].stamp, out.markers[i].stamp) << "marker " << i << " is stamped before the one before it";
+
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const history::Answer& a = answers[i].answer;
+        const Received& onset = out.markers[2 + 2 * i];
+        const Received& press = out.markers[3 + 2 * i];
+        SCOPED_TRACE("answer " + std::to_string(i + 1));
+        ASSERT_EQ(a.verdict, history::Verdict::Reaction);
+        EXPECT_EQ(Field(onset, "mode"), "A");
+        EXPECT_EQ(Field(onset, "colour"), a.colour);
+        EXPECT_EQ(Field(onset, "wait_ms"), std::to_string(a.waitMs));
+        EXPECT_EQ(Field(press, "verdict"), "reaction");
+        EXPECT_EQ(Field(press, "key"), "space");
+        EXPECT_EQ(Field(press, "rt_us"), std::to_string(a.rawUs)) << "the time the history kept";
+        // The two stamps are the moments the time was measured between, to the
+        // microsecond (seconds in a double: well below it).
+        EXPECT_NEAR((press.stamp - onset.stamp) * 1e6, static_cast<double>(a.rawUs), 1.0);
+    }
+    const Received& end = out.markers[out.markers.size() - 2];
+    EXPECT_EQ(Field(end, "complete"), "1");
+    EXPECT_EQ(Field(end, "record"), "total") << "the first series is a record";
+}
+
+// A second run keeps the stream's source id (a recorder takes it up again), and a
+// recorder that goes away in the middle of a series changes nothing of the game;
+// nor does a run with no recorder at all.
+TEST_F(LslTest, TheSourceIdStaysAndTheGameIsTheSameWithARecorderGoneOrNone)
+{
+    std::string firstId;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const fs::path received = dir / ("inlet" + std::to_string(run) + ".txt");
+        const fs::path errors = dir / ("errors" + std::to_string(run) + ".txt");
+        program = Spawn(dir, display, {Program(), "--lsl", nullptr}, {}, Limits{false, errors.string()});
+        if (run < 3)
+            StartInlet(received, run == 2 ? "6" : nullptr);
+        const auto view = ViewGivenTheKeys();
+        ASSERT_TRUE(view) << ScreenSavedTo("lsl-window.png");
+        if (run < 3) {
+            ASSERT_TRUE(WaitUntil([&] { return !ReadInlet(received).sourceId.empty(); }, 30000)) << Read(received);
+        }
+        PlaySeriesOfA(*view);
+        ::kill(program, SIGTERM);
+        EXPECT_TRUE(EndedCleanly(End()));
+        if (run < 3) {
+            ASSERT_TRUE(Reap(inlet, 15000));
+            inlet = 0;
+            const InletOutput out = ReadInlet(received);
+            if (run == 1)
+                firstId = out.sourceId;
+            else
+                EXPECT_EQ(out.sourceId, firstId);
+            EXPECT_EQ(out.markers.size(), run == 2 ? 6u : 24u) << Read(received);
+        }
+        EXPECT_EQ(KeptAnswers().size(), 10u * static_cast<unsigned>(run)) << "every answer of the run kept";
+    }
+}
