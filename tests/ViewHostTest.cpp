@@ -9,6 +9,8 @@
 #include <string>
 
 #include "host/ViewHost.h"
+#include "markers/ClockMap.h"
+#include "markers/Vocabulary.h"
 #include "support/ScratchDir.h"
 #include "support/SimPlatform.h"
 #include "support/SimViewWindow.h"
@@ -18,10 +20,24 @@ namespace {
 
 constexpr unsigned kSpace = 0x20, kKeyA = 0x41;
 
+// Where the markers go: kept in the order they were pushed.
+struct KeptMarkers : markers::Outlets {
+    struct Outlet : markers::Outlet {
+        explicit Outlet(std::vector<markers::Marker>& sent) : sent(sent) {}
+        void Push(markers::Marker marker) override { sent.push_back(std::move(marker)); }
+        std::vector<markers::Marker>& sent;
+    };
+    std::unique_ptr<markers::Outlet> Open(const markers::StreamDescription&) override
+    {
+        return std::make_unique<Outlet>(sent);
+    }
+    std::vector<markers::Marker> sent;
+};
+
 // The program's view in its host, on a simulated window and display.
 struct Hosted {
-    explicit Hosted(int timeMillis = 0)
-        : doc(timeMillis), window(clock), host(window, clock, doc, platform, platform, platform, nullptr)
+    explicit Hosted(int timeMillis = 0, markers::Outlets* markers = nullptr)
+        : doc(timeMillis), window(clock), host(window, clock, doc, platform, platform, platform, nullptr, markers)
     {
         window.Attach(host);
     }
@@ -132,6 +148,66 @@ TEST(ViewHost, AnAnswerIsTimedFromTheSquaresDisplayWheneverTheDisplaySaysSo)
         EXPECT_LE(std::abs(m.coarseUs - c.fineUs), 1000);
         EXPECT_EQ(m.method, c.method);
         EXPECT_EQ(m.stampSource, "event");
+    }
+}
+
+// The markers of an answer are stamped with the moments it was measured between,
+// whenever the display says when the square was shown: the onset's is the square's
+// display (or its paint, where the display never says), the press's its own stamp,
+// and the onset is sent before the press.
+TEST(ViewHost, AnAnswersMarkersCarryTheMomentsItWasMeasuredBetween)
+{
+    constexpr std::int64_t kLagUs = 20'300, kPressAfterUs = 250'000;
+    for (const bool displaySays : {true, false}) {
+        SCOPED_TRACE(displaySays ? "the display says after the press" : "the display never says");
+        KeptMarkers kept;
+        Hosted h(0, &kept);
+        h.host.View().Markers().Turn(true, false);
+        ToTheSquare(h);
+        const int waitMs = h.doc.m_nDelay;
+        const std::int64_t paintUs = h.window.awaited.front();
+        h.clock.us = paintUs + kPressAfterUs;
+        h.Press(kSpace);
+        if (displaySays)
+            h.window.Show(kLagUs);
+        h.Wait(host::ViewHost::kLongestHoldMs + 1);
+        ASSERT_TRUE(h.measured);
+        h.host.View().Markers().Turn(false, false);
+
+        std::vector<std::string> events;
+        for (const auto& m : kept.sent)
+            events.push_back(markers::words::Parse(m.text)->event);
+        ASSERT_EQ(events, (std::vector<std::string>{"session_start", "series_start", "onset", "press", "series_end",
+                                                    "session_end"}));
+        const markers::Marker& onset = kept.sent[2];
+        const markers::Marker& press = kept.sent[3];
+        const std::int64_t onsetUs = paintUs + (displaySays ? kLagUs : 0);
+        EXPECT_EQ(onset.momentUs, onsetUs);
+        EXPECT_EQ(press.momentUs, paintUs + kPressAfterUs);
+        EXPECT_EQ(onset.text, "onset mode=A colour=black wait_ms=" + std::to_string(waitMs));
+        EXPECT_EQ(press.text, "press mode=A verdict=reaction rt_us=" + std::to_string(press.momentUs - onsetUs) +
+                                  " key=space");
+        EXPECT_EQ(kept.sent[4].text, "series_end mode=A complete=0") << "left for the end of the session";
+    }
+}
+
+// The program's moments on LSL's clock: the same clock is only re-scaled; another
+// is moved by the distance measured between them.
+TEST(ClockMap, AMomentIsRescaledOnTheSameClockAndMovedOnAnother)
+{
+    std::int64_t now = 86'400'123'456;  // a day of uptime, to the microsecond
+    auto ours = [&] { return now += 3; };
+    const struct {
+        const char* name;
+        double distance;  // the other clock ahead of ours, s
+        bool same;
+    } cases[] = {{"the same clock", 0.0, true}, {"2.5 s ahead", 2.5, false}, {"behind", -7200.25, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto other = [&] { return static_cast<double>(now + 1) / 1e6 + c.distance; };
+        const markers::ClockMap map = markers::ClockMap::Measure(ours, other);
+        EXPECT_EQ(map.SameClock(), c.same);
+        EXPECT_NEAR(map.Seconds(90'000'000'001), 90.000000001e3 + c.distance, 2e-6);
     }
 }
 
