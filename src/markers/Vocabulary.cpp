@@ -100,9 +100,9 @@ std::string Timeout(Mode mode)
     return "timeout " + ModeField(mode);
 }
 
-std::string PvtStart(const std::string& test)
+std::string PvtStart(const std::string& test, bool practice)
 {
-    return "pvt_start test=" + Value(test);
+    return "pvt_start test=" + Value(test) + " practice=" + (practice ? "1" : "0");
 }
 
 std::string PvtEnd(const std::string& test, bool stopped)

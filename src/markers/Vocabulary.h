@@ -8,7 +8,7 @@
 //   press mode=B verdict=reaction rt_us=251437 key=space
 //   withheld mode=B colour=green
 //   series_end mode=B complete=1 average_ms=260.4 best_ms=231 record=session
-//   pvt_start test=PVT-B
+//   pvt_start test=PVT-B practice=0
 //   timeout mode=P
 //   pvt_end test=PVT-B stopped=0
 //   session_end
@@ -43,7 +43,8 @@ std::string Press(Mode mode, history::Verdict verdict, std::optional<std::int64_
 std::string Withheld(Mode mode, const std::string& colour);
 // The PVT's counter left running to its end.
 std::string Timeout(Mode mode);
-std::string PvtStart(const std::string& test);
+// practice: its first minute is for practice (not scored).
+std::string PvtStart(const std::string& test, bool practice);
 std::string PvtEnd(const std::string& test, bool stopped);
 
 // A key by its virtual-key code ("space", "a", "5", "num5", "enter", "vk_1b"), or a

@@ -225,7 +225,7 @@ private:
     std::optional<Clock::FineMoments> m_stopMoments;
     std::vector<int> m_seriesTimes;
     HistoryQueue m_history{m_doc, m_platform};  // handed over, not yet written
-    PvtPage m_pvtPage{m_doc, m_platform, m_history, m_fontText, m_brushRed};
     MarkerFeed m_markers{m_platform, m_history};
+    PvtPage m_pvtPage{m_doc, m_platform, m_history, m_markers, m_fontText, m_brushRed};
     std::optional<bool> m_button;  // the press handled is the left (true) or right mouse button
 };

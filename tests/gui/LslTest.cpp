@@ -226,3 +226,62 @@ TEST_F(LslTest, TheSourceIdStaysAndTheGameIsTheSameWithARecorderGoneOrNone)
         EXPECT_EQ(KeptAnswers().size(), 10u * static_cast<unsigned>(run)) << "every answer of the run kept";
     }
 }
+
+// A short PVT-B with --lsl: each counter's onset and each response reach the inlet
+// stamped with the moments the history measured the trial by, between the test's
+// start and its end (stopped with Esc).
+TEST_F(LslTest, APvtReachesTheInletStampedWithTheMomentsTheHistoryKept)
+{
+    const fs::path received = dir / "inlet.txt";
+    program = Spawn(dir, display, {Program(), "--lsl", "--pvt", "3", nullptr});
+    StartInlet(received);
+    const auto view = ViewGivenTheKeys();
+    ASSERT_TRUE(view) << ScreenSavedTo("lsl-pvt-window.png");
+    ASSERT_TRUE(WaitUntil([&] { return !ReadInlet(received).sourceId.empty(); }, 30000)) << Read(received);
+    auto red = [&] {
+        return PixelsOfColour(display, view->x + view->width / 4, view->y + 40, view->width / 2, view->height - 60,
+                              0xFF0000);
+    };
+    PressKeysym(XK_space);  // starts the test
+    constexpr int kResponses = 3;
+    for (int n = 1; n <= kResponses; ++n) {
+        ASSERT_TRUE(WaitUntil([&] { return red() > 100; }, 8000)) << "counter " << n << ScreenSavedTo("lsl-pvt.png");
+        WaitUntil([] { return false; }, 150);  // a person's reaction
+        PressKeysym(XK_space);
+        // The time stays shown a while, then the view is blank until the next counter.
+        ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000)) << "after response " << n;
+    }
+    PressKeysym(XK_Escape);
+    WaitUntil([] { return false; }, 500);
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+    ASSERT_TRUE(Reap(inlet, 15000)) << "the inlet ends with the session's end";
+    inlet = 0;
+
+    const InletOutput out = ReadInlet(received);
+    const auto answers = KeptAnswers();
+    ASSERT_EQ(answers.size(), static_cast<std::size_t>(kResponses));
+    std::vector<std::string> events;
+    for (const Received& r : out.markers)
+        events.push_back(r.marker.event);
+    std::vector<std::string> expected = {"session_start", "pvt_start"};
+    for (int i = 0; i < kResponses; ++i) {
+        expected.push_back("onset");
+        expected.push_back("press");
+    }
+    expected.insert(expected.end(), {"pvt_end", "session_end"});
+    ASSERT_EQ(events, expected) << Read(received);
+    EXPECT_EQ(Field(out.markers[1], "test"), "PVT-B");
+    EXPECT_EQ(Field(out.markers[out.markers.size() - 2], "stopped"), "1") << "stopped with Esc";
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const history::Answer& a = answers[i].answer;
+        const Received& onset = out.markers[2 + 2 * i];
+        const Received& press = out.markers[3 + 2 * i];
+        SCOPED_TRACE("trial " + std::to_string(i + 1));
+        EXPECT_EQ(Field(onset, "mode"), "P");
+        EXPECT_EQ(Field(onset, "wait_ms"), std::to_string(a.waitMs));
+        EXPECT_EQ(Field(press, "verdict"), a.verdict == history::Verdict::Lapse ? "lapse" : "reaction");
+        EXPECT_EQ(Field(press, "rt_us"), std::to_string(a.rawUs));
+        EXPECT_NEAR((press.stamp - onset.stamp) * 1e6, static_cast<double>(a.rawUs), 1.0);
+    }
+}

@@ -228,7 +228,7 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
     if (nChar == doc.m_nAnswerKey && m_platform.clock.GetTickCount() - doc.m_dwAnswerTick < kBounceMs)
         return;
 
-    if (doc.m_strPage == page::kPvt && m_pvtPage.OnKey(nChar))
+    if (doc.m_strPage == page::kPvt && m_pvtPage.OnKey(nChar, InputName(nChar)))
         return;
     const bool earlyPress = doc.m_bPauseRunning && !doc.m_bFalseStart;
     if (doc.m_bPauseRunning)

@@ -107,6 +107,24 @@ void MarkerFeed::SeriesEnded(Mode mode, double averageMs, int bestMs, const char
     Send(words::SeriesEnd(mode, averageMs, bestMs, record), m_platform.clock.MicrosNow());
 }
 
+void MarkerFeed::PvtStarted(const std::string& test, bool practice)
+{
+    if (On())
+        Send(words::PvtStart(test, practice), m_platform.clock.MicrosNow());
+}
+
+void MarkerFeed::TimedOut(Mode mode)
+{
+    if (On())
+        Send(words::Timeout(mode), m_platform.clock.MicrosNow());
+}
+
+void MarkerFeed::PvtEnded(const std::string& test, bool stopped)
+{
+    if (On())
+        Send(words::PvtEnd(test, stopped), m_platform.clock.MicrosNow());
+}
+
 void MarkerFeed::SeriesLeft()
 {
     if (!On() || !m_series)

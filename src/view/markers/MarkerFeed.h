@@ -46,6 +46,10 @@ public:
     void SeriesStarted(Mode mode);
     void SeriesEnded(Mode mode, double averageMs, int bestMs, const char* record);
     void SeriesLeft();
+    // The PVT: its start, a counter that ran to its end, the test's end.
+    void PvtStarted(const std::string& test, bool practice);
+    void TimedOut(Mode mode);
+    void PvtEnded(const std::string& test, bool stopped);
 
     // The key kept with the history's settings: "1" on, "0" off.
     static constexpr const char* kSetting = "lsl_markers";

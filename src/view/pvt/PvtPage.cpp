@@ -9,6 +9,17 @@
 
 namespace {
 
+history::Verdict VerdictOf(pvt::Verdict verdict)
+{
+    switch (verdict) {
+    case pvt::Verdict::Reaction: return history::Verdict::Reaction;
+    case pvt::Verdict::Lapse: return history::Verdict::Lapse;
+    case pvt::Verdict::FalseStart: return history::Verdict::FalseStart;
+    case pvt::Verdict::Timeout: return history::Verdict::Timeout;
+    }
+    return history::Verdict::Reaction;
+}
+
 // While the counter runs it is drawn again this often (a frame or less).
 constexpr unsigned kCounterRedrawMs = 10;
 constexpr unsigned kTimeoutBeepHz = 1000;
@@ -135,6 +146,7 @@ void PvtPage::Start(pvt::Test test)
     const auto seed = static_cast<std::uint32_t>(now.seconds * 1000 + now.millis);
     m_pvt.emplace(test, Practice(), seed);
     m_pvt->Begin(m_platform.clock.GetTickCount());
+    m_markers.PvtStarted(pvt::RulesOf(test).name, Practice());
     m_shown = {};
     m_nTrialsLogged = 0;
     ScheduleTimer();
@@ -195,6 +207,7 @@ void PvtPage::OnTimer()
         m_platform.window.Invalidate(true);
         return;
     case pvt::Procedure::Due::Timeout:
+        m_markers.TimedOut(Mode::Pvt);
         LogTrial(m_pvt->TimeOut(now));
         m_platform.sound.Beep(kTimeoutBeepHz, kTimeoutBeepMs);
         if (m_pvt->GetPhase() == pvt::Procedure::Phase::Over)
@@ -214,7 +227,7 @@ void PvtPage::OnTimer()
     ScheduleTimer();
 }
 
-bool PvtPage::OnKey(unsigned nChar)
+bool PvtPage::OnKey(unsigned nChar, const std::string& input)
 {
     CVeskDoc& doc = m_doc;
     if (Running()) {
@@ -225,7 +238,7 @@ bool PvtPage::OnKey(unsigned nChar)
         }
         doc.m_nAnswerKey = nChar;
         doc.m_dwAnswerTick = m_platform.clock.GetTickCount();
-        Respond();
+        Respond(input);
         return true;
     }
     if (m_offered && nChar != vk::kEscape) {
@@ -249,7 +262,7 @@ bool PvtPage::OnKey(unsigned nChar)
     return false;  // Esc, the modes' keys: as on any page
 }
 
-void PvtPage::Respond()
+void PvtPage::Respond(const std::string& input)
 {
     const std::uint32_t at = m_platform.clock.GetTickCount();
     std::int64_t rtUs = -1;
@@ -263,7 +276,10 @@ void PvtPage::Respond()
             resolutionUs = fine->resolutionUs;
         }
     }
-    LogTrial(m_pvt->Respond(at, rtUs, resolutionUs));
+    const pvt::Trial trial = m_pvt->Respond(at, rtUs, resolutionUs);
+    m_markers.Pressed(Mode::Pvt, VerdictOf(trial.verdict), trial.rtUs >= 0 ? std::optional(trial.rtUs) : std::nullopt,
+                      input);
+    LogTrial(trial);
     if (m_pvt->GetPhase() == pvt::Procedure::Phase::Over)
         End(false);
     m_shown = m_pvt->DisplayAt(at);
@@ -280,6 +296,7 @@ void PvtPage::End(bool stopped)
     m_bCounterDue = false;
     m_dwEnded = m_platform.clock.GetTickCount();
     KillTimer();
+    m_markers.PvtEnded(pvt::RulesOf(m_pvt->GetTest()).name, stopped);
     if (m_nTrialsLogged == 0 || !m_history.Keeping())
         return;
     const TimeOfDay now = m_platform.clock.Now();
@@ -318,12 +335,7 @@ void PvtPage::LogTrial(const pvt::Trial& trial)
     answer.test = pvt::RulesOf(m_pvt->GetTest()).name;
     answer.practice = trial.practice;
     const bool counter = trial.rtUs >= 0 || trial.verdict == pvt::Verdict::Timeout;
-    switch (trial.verdict) {
-    case pvt::Verdict::Reaction: answer.verdict = history::Verdict::Reaction; break;
-    case pvt::Verdict::Lapse: answer.verdict = history::Verdict::Lapse; break;
-    case pvt::Verdict::FalseStart: answer.verdict = history::Verdict::FalseStart; break;
-    case pvt::Verdict::Timeout: answer.verdict = history::Verdict::Timeout; break;
-    }
+    answer.verdict = VerdictOf(trial.verdict);
     if (!counter) {  // a press with no counter on the screen
         answer.displayTime = answer.stampSource = "none";
     } else {
@@ -401,6 +413,7 @@ void PvtPage::Draw(Canvas& dc)
             // Timed from here, right after the counter's first frame, nothing in between.
             m_bCounterDue = false;
             m_pvt->CounterShown(m_platform.clock.GetTickCount());
+            m_markers.SquareDrawn(Mode::Pvt, "red", m_pvt->IntervalMs());
             m_shown = {pvt::Procedure::Display::Kind::Counter, 0};
             ScheduleTimer();
         }

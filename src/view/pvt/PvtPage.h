@@ -11,12 +11,14 @@
 #include "pvt/Procedure.h"
 #include "view/Platform.h"
 #include "view/history/HistoryQueue.h"
+#include "view/markers/MarkerFeed.h"
 
 class PvtPage {
 public:
     // text and red: the view's font of its pages and its red brush.
-    PvtPage(CVeskDoc& doc, Platform platform, HistoryQueue& history, const Font& text, const Brush& red)
-        : m_doc(doc), m_platform(platform), m_history(history), m_fontText(text), m_brushRed(red)
+    PvtPage(CVeskDoc& doc, Platform platform, HistoryQueue& history, MarkerFeed& markers, const Font& text,
+            const Brush& red)
+        : m_doc(doc), m_platform(platform), m_history(history), m_markers(markers), m_fontText(text), m_brushRed(red)
     {
     }
     PvtPage(const PvtPage&) = delete;
@@ -36,12 +38,13 @@ public:
 
     // What the page shows in a paint, on a cleared page.
     void Draw(Canvas& dc);
-    // The handlers while the page is up; false: the key is not the PVT's.
-    bool OnKey(unsigned nChar);
+    // The handlers while the page is up; false: the key is not the PVT's. input: the
+    // key's or button's name in the markers.
+    bool OnKey(unsigned nChar, const std::string& input);
     void OnTimer();
 
 private:
-    void Respond();
+    void Respond(const std::string& input);
     void End(bool stopped);
     void ScheduleTimer();
     void KillTimer();
@@ -51,6 +54,7 @@ private:
     CVeskDoc& m_doc;
     Platform m_platform;
     HistoryQueue& m_history;
+    MarkerFeed& m_markers;
     const Font& m_fontText;
     const Brush& m_brushRed;
     // The test of the page (none: the choice), the counter to be shown in the next
