@@ -81,6 +81,9 @@ public:
     bool OnCommand(int command);
     // The enable rule of any command: false greys it out.
     bool IsCommandEnabled(int command) const;
+    // The check mark of a command that carries one (none: it carries none, or it is
+    // the frame's).
+    std::optional<bool> IsCommandChecked(int command) const;
 
     // --- the attempt cycle ------------------------------------------------------------
     void ScheduleAttempt();

@@ -285,3 +285,36 @@ TEST_F(LslTest, APvtReachesTheInletStampedWithTheMomentsTheHistoryKept)
         EXPECT_NEAR((press.stamp - onset.stamp) * 1e6, static_cast<double>(a.rawUs), 1.0);
     }
 }
+
+// The menu turns the stream on and off while the program runs, and the choice is
+// kept: the next run, started without --lsl, sends markers from its start.
+TEST_F(LslTest, TheMenuTurnsTheStreamOnAndOffAndTheNextRunKeepsTheChoice)
+{
+    const fs::path first = dir / "inlet1.txt", second = dir / "inlet2.txt";
+    Start();
+    ASSERT_TRUE(Started()) << ScreenSavedTo("lsl-menu-start.png");
+    StartInlet(first);
+    UseMenu('r');  // on
+    ASSERT_TRUE(WaitUntil([&] { return ReadInlet(first).markers.size() == 1; }, 30000)) << Read(first);
+    UseMenu('r');  // off: the session's end reaches the inlet, which then ends
+    ASSERT_TRUE(Reap(inlet, 15000)) << Read(first);
+    inlet = 0;
+    std::vector<std::string> events;
+    for (const Received& r : ReadInlet(first).markers)
+        events.push_back(r.marker.event);
+    EXPECT_EQ(events, (std::vector<std::string>{"session_start", "session_end"}));
+    UseMenu('r');  // on again, and so kept
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+
+    Start();
+    StartInlet(second);
+    ASSERT_TRUE(Started());
+    ASSERT_TRUE(WaitUntil([&] { return ReadInlet(second).markers.size() == 1; }, 30000)) << Read(second);
+    EXPECT_EQ(ReadInlet(second).sourceId, ReadInlet(first).sourceId);
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+    ASSERT_TRUE(Reap(inlet, 15000));
+    inlet = 0;
+    EXPECT_EQ(ReadInlet(second).markers.back().marker.event, "session_end");
+}

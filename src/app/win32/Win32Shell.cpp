@@ -406,6 +406,8 @@ LRESULT CWin32MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam)
                 ::EnableMenuItem(menu, id,
                                  MF_BYCOMMAND | (m_view->View().IsCommandEnabled(static_cast<int>(id)) ? MF_ENABLED
                                                                                                         : MF_GRAYED));
+            if (const auto checked = m_view->View().IsCommandChecked(static_cast<int>(id)))
+                ::CheckMenuItem(menu, id, MF_BYCOMMAND | (*checked ? MF_CHECKED : MF_UNCHECKED));
         }
         return 0;
     }

@@ -227,10 +227,13 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
 void CMainFrame::OnUpdateCommand(wxUpdateUIEvent& event)
 {
     const int command = CommandOf(event.GetId());
-    if (command == cmd::kViewToolbar)
+    if (command == cmd::kViewToolbar) {
         event.Check(ToolBarShown());
-    else
-        event.Enable(m_view->View().IsCommandEnabled(command));
+        return;
+    }
+    event.Enable(m_view->View().IsCommandEnabled(command));
+    if (const auto checked = m_view->View().IsCommandChecked(command))
+        event.Check(*checked);
 }
 
 // ---------------------------------------------------------------------------------

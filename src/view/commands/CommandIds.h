@@ -28,10 +28,11 @@ constexpr int kMenuValidation = 32797;
 constexpr int kMenuIndexPage = 32798;
 constexpr int kMenuHistory = 32801;
 constexpr int kMenuPvt = 32803;
+constexpr int kMenuLslMarkers = 32804;
 // The framework's own
 constexpr int kAppExit = 57665;
 constexpr int kViewToolbar = 59392;
 
 constexpr int kFirst = 32775;
-constexpr int kLast = 32803;
+constexpr int kLast = 32804;
 }  // namespace cmd

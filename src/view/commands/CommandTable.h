@@ -59,6 +59,7 @@ inline constexpr MenuEntry kMenu[] = {
     {1, Kind::Item, kMenuValidation, "&Validation  [dialog box]"},
     {1, Kind::Item, kMenuAbout, "&About program  [dialog box]"},
     {1, Kind::Item, kMenuHistory, "&History  [window]"},
+    {1, Kind::CheckItem, kMenuLslMarkers, "Lab &recorder markers (LSL)"},
     {1, Kind::Item, kAppExit, "E&xit (close program)"},
 };
 

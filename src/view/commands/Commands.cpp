@@ -60,6 +60,8 @@ bool CVeskView::OnCommand(int command)
         ShowValidationDialog();
     else if (command == cmd::kToolHistory || command == cmd::kMenuHistory)
         ShowHistoryWindow();
+    else if (command == cmd::kMenuLslMarkers)
+        m_markers.Turn(!m_markers.On(), true);  // kept for the next runs
     else
         return false;
     return true;
@@ -75,7 +77,16 @@ bool CVeskView::IsCommandEnabled(int command) const
         return GetDocument().m_strPage != page::kPvt;
     if (const char language = LanguageOf(command))
         return CanChooseLanguage(language);
+    if (command == cmd::kMenuLslMarkers)
+        return m_markers.Available();
     return true;  // About, Validation, History, toolbar toggle and Exit are always there
+}
+
+std::optional<bool> CVeskView::IsCommandChecked(int command) const
+{
+    if (command == cmd::kMenuLslMarkers)
+        return m_markers.On();
+    return std::nullopt;
 }
 
 void CVeskView::ChooseLanguage(char chLanguage)
