@@ -2,70 +2,10 @@
 // (tests/lsl/MarkerInlet.cpp) while the game is played on the real window. Run only
 // inside scripts/lsl-sandbox.sh: a network of its own with loopback alone, liblsl
 // told to look nowhere else.
-#include <cmath>
-#include <sstream>
-
+#include "LslInlet.h"
 #include "ProgramTest.h"
-#include "markers/Vocabulary.h"
 
-namespace {
-
-namespace words = markers::words;
-
-bool InTheSandbox()
-{
-    const char* sandbox = ::getenv("KBR_LSL_SANDBOX");
-    return sandbox && std::string(sandbox) == "inside" && ::getenv("LSLAPICFG");
-}
-
-struct Received {
-    double stamp = 0;    // the marker's time stamp, s
-    double arrival = 0;  // when the inlet had it, s
-    words::Parsed marker;
-};
-
-// What the inlet printed: the stream's source id and the markers in order.
-struct InletOutput {
-    std::string sourceId;
-    std::vector<Received> markers;
-};
-
-InletOutput ReadInlet(const fs::path& file)
-{
-    InletOutput out;
-    std::istringstream lines(Read(file));
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos)
-            continue;  // liblsl's own log
-        if (line.compare(0, tab, "source_id") == 0) {
-            out.sourceId = line.substr(tab + 1);
-            continue;
-        }
-        const auto tab2 = line.find('\t', tab + 1);
-        char* end = nullptr;
-        Received r;
-        r.stamp = std::strtod(line.c_str(), &end);
-        if (tab2 == std::string::npos || end != line.c_str() + tab)
-            continue;
-        r.arrival = std::strtod(line.c_str() + tab + 1, nullptr);
-        const auto parsed = words::Parse(line.substr(tab2 + 1));
-        if (!parsed)
-            continue;
-        r.marker = *parsed;
-        out.markers.push_back(std::move(r));
-    }
-    return out;
-}
-
-std::string Field(const Received& r, const char* name)
-{
-    const std::string* value = r.marker.Field(name);
-    return value ? *value : std::string();
-}
-
-}  // namespace
+using namespace lsltest;
 
 class LslTest : public ProgramTest {
 protected:
@@ -83,13 +23,7 @@ protected:
 
     void StartInlet(const fs::path& out, const char* leaveAfter = nullptr)
     {
-        std::vector<const char*> argv = {KBR_MARKER_INLET, "--find", "30", "--quiet", "60"};
-        if (leaveAfter) {
-            argv.push_back("--leave-after");
-            argv.push_back(leaveAfter);
-        }
-        argv.push_back(nullptr);
-        inlet = Spawn(dir, display, argv, {}, Limits{false, out.string()});
+        inlet = StartMarkerInlet(dir, display, out, leaveAfter);
     }
     // The view, once the window has stopped moving, given the keys.
     std::optional<ProgramWindow> ViewGivenTheKeys()

@@ -1,4 +1,5 @@
 // The Windows build under Wine, driven through the same X server as the Linux one.
+#include "LslInlet.h"
 #include "ProgramTest.h"
 
 // ---------------------------------------------------------------------------------
@@ -794,4 +795,53 @@ TEST_F(WindowsProgramTest, ARecordsMessageShowsForItsPauseThenThePage)
     EXPECT_GT(pause.count(), 6000) << "the message's pause of 7 s";
     EXPECT_TRUE(Close());
     EXPECT_EQ(Read(dir / "kbr_dorin.ini").size(), 295u) << "a good file written in its place";
+}
+
+// The Windows build's marker stream, under Wine, received by the Linux inlet: each
+// press's stamp less its square's onset's is the time the history kept. Only inside
+// scripts/lsl-sandbox.sh (make test runs it there, with the LSL tests).
+TEST_F(WindowsProgramTest, LslMarkersReachTheLinuxInletStampedWithTheHistorysMoments)
+{
+    if (!lsltest::InTheSandbox())
+        GTEST_SKIP() << "only inside scripts/lsl-sandbox.sh: an outlet must never reach a network";
+    const fs::path received = dir / "inlet.txt";
+    StartExe({"--lsl"}, true);
+    const pid_t inlet = lsltest::StartMarkerInlet(dir, display, received);
+    std::optional<ProgramWindow> view;
+    ASSERT_TRUE(WaitForPage(view, 90000)) << "the window" << Read(dir / "wine.log") << ScreenSavedTo("windows-lsl.png");
+    ASSERT_TRUE(WaitUntil([&] { return !lsltest::ReadInlet(received).sourceId.empty(); }, 60000)) << Read(received);
+    ASSERT_TRUE(ChooseModeA(*view)) << "mode A's first square";
+    constexpr int kAnswers = 3;
+    Answer(*view, kAnswers);
+    WaitUntil([] { return false; }, 1000);  // the last answer is kept after its result shows
+    EXPECT_TRUE(Close());
+    ASSERT_TRUE(Reap(inlet, 20000)) << "the inlet ends with the session's end" << Read(received);
+
+    const lsltest::InletOutput out = lsltest::ReadInlet(received);
+    std::vector<std::string> events;
+    for (const auto& r : out.markers)
+        events.push_back(r.marker.event);
+    std::vector<std::string> expected = {"session_start", "series_start"};
+    for (int i = 0; i < kAnswers; ++i) {
+        expected.push_back("onset");
+        expected.push_back("press");
+    }
+    expected.insert(expected.end(), {"series_end", "session_end"});
+    ASSERT_EQ(events, expected) << Read(received);
+    std::vector<history::StoredAnswer> answers;
+    history::Problem problem;
+    const auto log = history::SqliteHistory::OpenForReading((DataFolder() / history::kDatabaseName).string(), &problem);
+    ASSERT_TRUE(log) << "the history";
+    log->ForEachAnswer([&](const history::StoredAnswer& row) {
+        answers.push_back(row);
+        return true;
+    });
+    ASSERT_EQ(answers.size(), static_cast<std::size_t>(kAnswers));
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE("answer " + std::to_string(i + 1));
+        const auto& onset = out.markers[2 + 2 * i];
+        const auto& press = out.markers[3 + 2 * i];
+        EXPECT_EQ(lsltest::Field(press, "rt_us"), std::to_string(answers[i].answer.rawUs));
+        EXPECT_NEAR((press.stamp - onset.stamp) * 1e6, static_cast<double>(answers[i].answer.rawUs), 1.0);
+    }
 }
