@@ -46,6 +46,7 @@
 #include "XWatcher.h"
 #include "history/Csv.h"
 #include "history/sqlite/SqliteHistory.h"
+#include "markers/Vocabulary.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -137,6 +138,8 @@ struct Peer {
     // Whatever it needs between answers (kbr_dorin: Enter after each series of ten).
     std::function<void(int answered)> between = [](int) {};
     xwatch::Stimulus stimulus = xwatch::Stimulus::Square;
+    // Its LSL markers, as an inlet beside it printed them (see MarkerInlet.cpp); empty: none.
+    std::string markers;
 };
 
 std::string FirstLine(const std::string& command)
@@ -315,6 +318,23 @@ Peer KbrDorinPeer(const std::string& program)
     return peer;
 }
 
+// kbr_dorin with --lsl, an inlet of the tests beside it on this machine taking its
+// markers into markers.txt. Only inside scripts/lsl-sandbox.sh.
+Peer KbrDorinLslPeer(const std::string& program, const std::string& inlet)
+{
+    Peer peer = KbrDorinPeer(program);
+    peer.name = "kbr_dorin_lsl";
+    peer.markers = "markers.txt";
+    peer.start = [program, inlet](const fs::path& dir, Running& running, int& x, int& y) {
+        Running taker = Start({"sh", "-c", "exec '" + inlet + "' --find 30 --quiet 300 >markers.txt"}, dir);
+        ::close(taker.out);
+        running = Start({program, "--lsl"}, dir);
+        running.others.push_back(taker.pid);
+        return StartModeA(20s, x, y);
+    };
+    return peer;
+}
+
 // kbr_dorin's PVT-B: P and 3 on its index page (a click there gives it the keyboard
 // and answers nothing). The watcher answers the red counter's first frame: a single
 // digit at the middle of the view, which is where the page centres it (the top
@@ -423,7 +443,46 @@ struct Block {
     std::vector<double> errors;  // reported - applied, ms
     int setAside = 0;
     bool failed = false;
+    // The markers of a peer that sends them, per answer: the press's stamp less the
+    // onset's against the time the history kept (us); each stamp against the
+    // watcher's moment (ms); each marker's arrival at the inlet after its stamp (ms).
+    struct Markers {
+        std::vector<double> againstHistoryUs, onsetVsWatcherMs, pressVsWatcherMs, onsetArrivalMs, pressArrivalMs;
+        int missing = 0;  // answers with no marker
+    } markers;
 };
+
+// The onset and press markers of each reaction, in order, from an inlet's output.
+struct MarkedAnswer {
+    double onset, press, onsetArrival, pressArrival;  // s, LSL's clock
+};
+std::vector<MarkedAnswer> ReadMarkedAnswers(const fs::path& file)
+{
+    std::vector<MarkedAnswer> answers;
+    std::ifstream in(file);
+    bool onsetSeen = false;
+    double onset = 0, onsetArrival = 0;
+    for (std::string line; std::getline(in, line);) {
+        double stamp = 0, arrival = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%lf\t%lf\t%n", &stamp, &arrival, &used) != 2 || used == 0)
+            continue;
+        const auto marker = markers::words::Parse(line.substr(static_cast<std::size_t>(used)));
+        if (!marker)
+            continue;
+        if (marker->event == "onset") {
+            onsetSeen = true;
+            onset = stamp;
+            onsetArrival = arrival;
+        } else if (marker->event == "press" && onsetSeen) {
+            const std::string* verdict = marker->Field("verdict");
+            if (verdict && *verdict == "reaction")
+                answers.push_back({onset, stamp, onsetArrival, arrival});
+            onsetSeen = false;
+        }
+    }
+    return answers;
+}
 
 // Runs count answers of peer; the watcher's delays against the peer's own times.
 Block RunBlock(Peer& peer, int count, const fs::path& dir, unsigned seed, int watcher)
@@ -467,6 +526,8 @@ Block RunBlock(Peer& peer, int count, const fs::path& dir, unsigned seed, int wa
         times = peer.times(dir, running);
         return times.size() >= reports.size();
     }, 5s);
+    if (!peer.markers.empty())  // the last press's marker on its way to the inlet
+        WaitUntil([&] { return ReadMarkedAnswers(dir / peer.markers).size() >= reports.size(); }, 3s);
     running.Stop();
     times = peer.times(dir, running);  // kbr_dorin's last answer is written as it ends
     if (times.size() != reports.size()) {
@@ -479,6 +540,24 @@ Block RunBlock(Peer& peer, int count, const fs::path& dir, unsigned seed, int wa
         for (std::size_t i = 0; i < reports.size(); ++i)
             kept << reports[i].onsetUs << ' ' << reports[i].pressUs << ' ' << reports[i].sharp << ' '
                  << (i < times.size() ? times[i] : -1) << '\n';
+    }
+    if (!peer.markers.empty()) {
+        const auto marked = ReadMarkedAnswers(dir / peer.markers);
+        Block::Markers& m = block.markers;
+        for (std::size_t i = 0; i < reports.size() && i < times.size(); ++i) {
+            if (i >= marked.size()) {
+                ++m.missing;
+                continue;
+            }
+            const MarkedAnswer& a = marked[i];
+            m.againstHistoryUs.push_back((a.press - a.onset) * 1e6 - times[i] * 1000);
+            m.onsetArrivalMs.push_back((a.onsetArrival - a.onset) * 1e3);
+            m.pressArrivalMs.push_back((a.pressArrival - a.press) * 1e3);
+            if (reports[i].sharp) {  // the watcher's moments are known well enough to compare
+                m.onsetVsWatcherMs.push_back(a.onset * 1e3 - reports[i].onsetUs / 1000.0);
+                m.pressVsWatcherMs.push_back(a.press * 1e3 - reports[i].pressUs / 1000.0);
+            }
+        }
     }
     for (std::size_t i = 0; i < reports.size() && i < times.size(); ++i) {
         if (!reports[i].sharp) {
@@ -542,6 +621,7 @@ int main(int argc, char** argv)
     fs::path replot;
     std::string windowsProgram;
     std::string program = KBR_PROGRAM;
+    std::string inlet;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--answers") == 0)
             answers = std::max(1, std::atoi(argv[i + 1]));
@@ -563,6 +643,8 @@ int main(int argc, char** argv)
             g_viewWindowTitle = argv[i + 1];
         else if (std::strcmp(argv[i], "--program") == 0)
             program = fs::absolute(argv[i + 1]).string();
+        else if (std::strcmp(argv[i], "--inlet") == 0)  // the tests' marker inlet, for the peer "kbr_dorin_lsl"
+            inlet = fs::absolute(argv[i + 1]).string();
     }
     out = fs::absolute(out);
     fs::create_directories(out);
@@ -580,6 +662,8 @@ int main(int argc, char** argv)
             peers.push_back(KbrDorinPeer(program));
         else if (name == "pvt")
             peers.push_back(KbrDorinPvtPeer(program));
+        else if (name == "kbr_dorin_lsl" && !inlet.empty())
+            peers.push_back(KbrDorinLslPeer(program, inlet));
         else if (name == "jspsych")
             peers.push_back(JsPsychPeer(source, modules));
         else if (name == "psychtoolbox")
@@ -621,6 +705,15 @@ int main(int argc, char** argv)
                 Block& total = totals[{c.name, peer.name}];
                 total.errors.insert(total.errors.end(), b.errors.begin(), b.errors.end());
                 total.setAside += b.setAside;
+                auto append = [](std::vector<double>& to, const std::vector<double>& from) {
+                    to.insert(to.end(), from.begin(), from.end());
+                };
+                append(total.markers.againstHistoryUs, b.markers.againstHistoryUs);
+                append(total.markers.onsetVsWatcherMs, b.markers.onsetVsWatcherMs);
+                append(total.markers.pressVsWatcherMs, b.markers.pressVsWatcherMs);
+                append(total.markers.onsetArrivalMs, b.markers.onsetArrivalMs);
+                append(total.markers.pressArrivalMs, b.markers.pressArrivalMs);
+                total.markers.missing += b.markers.missing;
                 total.failed = total.failed || b.failed;
             }
         }
@@ -649,6 +742,28 @@ int main(int argc, char** argv)
             for (double e : b.errors)
                 csv << c.name << ',' << peer.name << ',' << e << '\n';
         }
+    // The markers, where a peer sent them.
+    for (const Peer& peer : peers) {
+        if (peer.markers.empty())
+            continue;
+        print("\nLSL markers of %s (onset and press of each reaction):\n", peer.name.c_str());
+        print("%-20s %5s %8s %21s %21s %21s %21s\n", "condition", "n", "missing", "stamps-history max|us|",
+              "onset-watcher med/max", "press-watcher med/max", "onset arrival med/max", "press arrival med/max");
+        for (const Condition& c : conditions) {
+            const Block::Markers& m = totals[{c.name, peer.name}].markers;
+            auto maxAbs = [](const std::vector<double>& v) {
+                double most = 0;
+                for (double x : v)
+                    most = std::max(most, std::abs(x));
+                return most;
+            };
+            auto maxOf = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+            print("%-20s %5zu %8d %21.3f %10.2f/%-10.2f %10.2f/%-10.2f %10.2f/%-10.2f %10.2f/%-10.2f\n", c.name,
+                  m.pressArrivalMs.size(), m.missing, maxAbs(m.againstHistoryUs), Median(m.onsetVsWatcherMs),
+                  maxOf(m.onsetVsWatcherMs), Median(m.pressVsWatcherMs), maxOf(m.pressVsWatcherMs),
+                  Median(m.onsetArrivalMs), maxOf(m.onsetArrivalMs), Median(m.pressArrivalMs), maxOf(m.pressArrivalMs));
+        }
+    }
     print("versions:");
     for (const Peer& peer : peers)
         print(" %s: %s;", peer.name.c_str(), peer.version.c_str());

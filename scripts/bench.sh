@@ -20,11 +20,19 @@
 # inside itself, to set its times beside the naive ones and to stall its main
 # thread (INSIDE=no leaves that out).
 #
+# LSL=yes measures the LSL marker stream too (figures in <dir>/lsl): the program
+# with --lsl from outside as above, the tests' inlet beside it; each marker's stamp
+# against the history's time and the watcher's moments, and its arrival at the
+# inlet. Everything then runs in scripts/lsl-sandbox.sh (loopback alone).
+#
 # The X server stands in for the screen and the keyboard, which no load on the
 # processor slows down. So it runs at real-time priority where the system allows
 # it (root, or CAP_SYS_NICE), like the watcher in bench/timing; the program and
 # the compositors run at normal priority, among the busy processes.
 set -euo pipefail
+if [ "${LSL:-no}" = yes ] && [ "${KBR_LSL_SANDBOX:-}" != inside ]; then
+  exec bash "$(dirname "$0")/lsl-sandbox.sh" bash "$0" "$@"
+fi
 build=$(realpath "$1")
 out=$(realpath -m "$2")
 shift 2
@@ -74,6 +82,14 @@ timing() {  # timing OUT_DIR NOTE NESTED_TITLE [bench_timing options...]
     "$build/bench/bench_peers" --peers kbr_dorin --program "$build/src/app/wx/kbr_dorin" --answers "${OUTSIDE_ANSWERS:-200}" --block 20 --out "$dir/outside" \
       ${nested:+--nested "$nested"} | tee "$dir/outside/run.txt"
     { echo "$note"; echo "$server_note"; } >>"$dir/outside/peers.txt"
+  fi
+  if [ "${LSL:-no}" = yes ]; then
+    echo "-- the LSL markers, measured from outside"
+    mkdir -p "$dir/lsl"
+    "$build/bench/bench_peers" --peers kbr_dorin_lsl --program "$build/src/app/wx/kbr_dorin" \
+      --inlet "$build/tests/marker_inlet" --answers "${OUTSIDE_ANSWERS:-200}" --block 20 --out "$dir/lsl" \
+      ${nested:+--nested "$nested"} | tee "$dir/lsl/run.txt"
+    { echo "$note"; echo "$server_note"; } >>"$dir/lsl/peers.txt"
   fi
   if [ "${PVT_ANSWERS:-40}" != 0 ]; then
     echo "-- the PVT-B, measured from outside"
