@@ -25,9 +25,11 @@ struct Received {
     words::Parsed marker;
 };
 
-// What the inlet printed: the stream's source id and the markers in order.
+// What the inlet printed: the stream's source id, what it says of its clock, and
+// the markers in order.
 struct InletOutput {
     std::string sourceId;
+    std::string clock;
     std::vector<Received> markers;
 };
 
@@ -42,6 +44,10 @@ inline InletOutput ReadInlet(const fs::path& file)
             continue;  // liblsl's own log
         if (line.compare(0, tab, "source_id") == 0) {
             out.sourceId = line.substr(tab + 1);
+            continue;
+        }
+        if (line.compare(0, tab, "clock") == 0) {
+            out.clock = line.substr(tab + 1);
             continue;
         }
         const auto tab2 = line.find('\t', tab + 1);

@@ -90,6 +90,7 @@ TEST_F(LslTest, ASeriesReachesTheInletStampedWithTheMomentsTheHistoryKept)
 
     const InletOutput out = ReadInlet(received);
     EXPECT_EQ(out.sourceId.rfind("kbr_dorin-", 0), 0u) << out.sourceId;
+    EXPECT_EQ(out.clock, "same") << "the program's clock is LSL's";
     const auto answers = KeptAnswers();
     ASSERT_EQ(answers.size(), 10u);
     std::vector<std::string> events;

@@ -818,6 +818,7 @@ TEST_F(WindowsProgramTest, LslMarkersReachTheLinuxInletStampedWithTheHistorysMom
     ASSERT_TRUE(Reap(inlet, 20000)) << "the inlet ends with the session's end" << Read(received);
 
     const lsltest::InletOutput out = lsltest::ReadInlet(received);
+    EXPECT_EQ(out.clock, "same") << "the performance counter is LSL's clock in this build";
     std::vector<std::string> events;
     for (const auto& r : out.markers)
         events.push_back(r.marker.event);

@@ -1,7 +1,8 @@
 // A lab's recorder, as far as the tests need one: finds the stream named kbr_dorin,
 // takes its markers and prints each on a line of its own as
 //   <time stamp, s>\t<arrival on the local LSL clock, s>\t<text>
-// after a first line "source_id\t<the stream's source id>". Run it only inside
+// after a line "source_id\t<the stream's source id>" and one "clock\t<what the
+// stream says of its clock: "same" as LSL's, or how it was mapped>". Run it only inside
 // scripts/lsl-sandbox.sh.
 //
 //   marker_inlet [--find SECONDS] [--quiet SECONDS] [--leave-after N]
@@ -45,6 +46,12 @@ int main(int argc, char** argv)
     if (error) {
         std::fprintf(stderr, "marker_inlet: the stream did not open (%d)\n", error);
         return 1;
+    }
+    if (lsl_streaminfo full = lsl_get_fullinfo(inlet, findSeconds, &error); full && !error) {
+        const char* clock = lsl_child_value_n(lsl_get_desc(full), "clock");
+        std::printf("clock\t%s\n", clock && *clock ? clock : "?");
+        std::fflush(stdout);
+        lsl_destroy_streaminfo(full);
     }
     long taken = 0;
     for (;;) {

@@ -51,6 +51,7 @@ void LslOutlet::Push(Marker marker)
 
 void LslOutlet::Run(StreamDescription description)
 {
+    const ClockMap clocks = ClockMap::Measure(SteadyClock::MonotonicMicros, lsl_local_clock);
     lsl_streaminfo info = lsl_create_streaminfo("kbr_dorin", "Markers", 1, LSL_IRREGULAR_RATE, cft_string,
                                                 description.sourceId.c_str());
     lsl_xml_ptr desc = lsl_get_desc(info);
@@ -59,6 +60,10 @@ void LslOutlet::Run(StreamDescription description)
     if (!description.participant.empty())
         lsl_append_child_value(desc, "participant", description.participant.c_str());
     lsl_append_child_value(desc, "time_stamps", "the moment each event stands for, on this machine's LSL clock");
+    // Whether the program's clock is LSL's ("same"), or by how much it was moved.
+    char offset[48];
+    std::snprintf(offset, sizeof offset, "mapped %+.6f s", clocks.OffsetSeconds());
+    lsl_append_child_value(desc, "clock", clocks.SameClock() ? "same" : offset);
     lsl_xml_ptr events = lsl_append_child(desc, "events");
     for (const std::string& event : words::Events())
         lsl_append_child_value(events, "event", event.c_str());
@@ -69,7 +74,6 @@ void LslOutlet::Run(StreamDescription description)
     lsl_destroy_streaminfo(info);
     if (!outlet)
         std::fprintf(stderr, "kbr_dorin: the LSL marker stream could not be opened\n");
-    const ClockMap clocks = ClockMap::Measure(SteadyClock::MonotonicMicros, lsl_local_clock);
 
     std::unique_lock lock(m_mutex);
     bool sent = false;
