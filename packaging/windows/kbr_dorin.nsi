@@ -2,7 +2,7 @@
 ; Files, a Start menu shortcut for all users and an uninstaller. Nothing goes into
 ; the installing user's profile: the program keeps each user's records in that
 ; user's %APPDATA%\kbr_dorin, which it makes when first started.
-; makensis -DVERSION=... -DEXE=... -DOUT=... kbr_dorin.nsi
+; makensis -DVERSION=... -DEXE=... -DICON=... -DNOTICES=... -DOUT=... kbr_dorin.nsi
 Target amd64-unicode  ; a 64-bit installer for the 64-bit program
 !include "MUI2.nsh"
 
@@ -26,6 +26,7 @@ SetCompressor /SOLID lzma
 Section "kbr_dorin"
   SetOutPath "$INSTDIR"
   File "/oname=kbr_dorin.exe" "${EXE}"
+  File "/oname=third-party-notices.txt" "${NOTICES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "Software\kbr_dorin" "InstallDir" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "kbr_dorin - test and train your reaction"
@@ -46,6 +47,7 @@ Section "Uninstall"
   SetShellVarContext all
   Delete "$SMPROGRAMS\kbr_dorin.lnk"
   Delete "$INSTDIR\kbr_dorin.exe"
+  Delete "$INSTDIR\third-party-notices.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -18,7 +18,8 @@ for f in usr/bin/kbr_dorin \
          usr/share/metainfo/$app_id.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/$app_id.svg \
          usr/share/icons/hicolor/48x48/apps/$app_id.png \
-         usr/share/icons/hicolor/256x256/apps/$app_id.png; do
+         usr/share/icons/hicolor/256x256/apps/$app_id.png \
+         usr/share/doc/kbr-dorin/third-party-notices.txt; do
   [ -f "$root/$f" ] || fail "missing $f"
 done
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "desktop entry"

@@ -19,6 +19,7 @@ installed="$drive/Program Files/kbr_dorin"
 [ -f "$installed/kbr_dorin.exe" ] || fail "kbr_dorin.exe not installed"
 cmp -s "$installed/kbr_dorin.exe" "$exe" || fail "the installed program is not the one built"
 [ -f "$installed/uninstall.exe" ] || fail "no uninstaller"
+grep -q "liblsl" "$installed/third-party-notices.txt" || fail "no notices of the libraries built in"
 user=$(ls "$drive/users" | grep -v -x -e Public -e public | head -1)
 appdata="$drive/users/$user/AppData/Roaming"
 start_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
@@ -58,6 +59,7 @@ wine "$installed/uninstall.exe" /S
 wineserver -w
 for _ in $(seq 50); do [ -e "$installed/kbr_dorin.exe" ] || break; sleep 0.2; done
 [ ! -e "$installed/kbr_dorin.exe" ] || fail "the program was not removed"
+[ ! -e "$installed/third-party-notices.txt" ] || fail "the notices were not removed"
 [ ! -e "$start_menu/kbr_dorin.lnk" ] || fail "the shortcut was not removed"
 [ -f "$appdata/kbr_dorin/kbr_dorin.ini" ] || fail "the user's records were removed"
 [ -f "$appdata/kbr_dorin/kbr_dorin.db" ] || fail "the user's history was removed"
