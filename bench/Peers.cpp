@@ -747,7 +747,7 @@ int main(int argc, char** argv)
         if (peer.markers.empty())
             continue;
         print("\nLSL markers of %s (onset and press of each reaction):\n", peer.name.c_str());
-        print("%-20s %5s %8s %21s %21s %21s %21s\n", "condition", "n", "missing", "stamps-history max|us|",
+        print("%-20s %5s %8s %21s %21s %21s %21s %21s\n", "condition", "n", "missing", "stamps-history max|us|",
               "onset-watcher med/max", "press-watcher med/max", "onset arrival med/max", "press arrival med/max");
         for (const Condition& c : conditions) {
             const Block::Markers& m = totals[{c.name, peer.name}].markers;

@@ -80,6 +80,27 @@ inline pid_t StartMarkerInlet(const fs::path& dir, const std::string& display, c
     return Spawn(dir, display, argv, {}, Limits{false, out.string()});
 }
 
+// The events of the markers received, in order.
+inline std::vector<std::string> Events(const InletOutput& out)
+{
+    std::vector<std::string> events;
+    for (const Received& r : out.markers)
+        events.push_back(r.marker.event);
+    return events;
+}
+
+// The events of a run: first, an onset and a press for each of answers, then last.
+inline std::vector<std::string> EventsOfAnswers(std::vector<std::string> first, int answers,
+                                                const std::vector<std::string>& last)
+{
+    for (int i = 0; i < answers; ++i) {
+        first.push_back("onset");
+        first.push_back("press");
+    }
+    first.insert(first.end(), last.begin(), last.end());
+    return first;
+}
+
 inline std::string Field(const Received& r, const char* name)
 {
     const std::string* value = r.marker.Field(name);

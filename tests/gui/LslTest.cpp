@@ -93,16 +93,8 @@ TEST_F(LslTest, ASeriesReachesTheInletStampedWithTheMomentsTheHistoryKept)
     EXPECT_EQ(out.clock, "same") << "the program's clock is LSL's";
     const auto answers = KeptAnswers();
     ASSERT_EQ(answers.size(), 10u);
-    std::vector<std::string> events;
-    for (const Received& r : out.markers)
-        events.push_back(r.marker.event);
-    std::vector<std::string> expected = {"session_start", "series_start"};
-    for (int i = 0; i < 10; ++i) {
-        expected.push_back("onset");
-        expected.push_back("press");
-    }
-    expected.insert(expected.end(), {"series_end", "session_end"});
-    ASSERT_EQ(events, expected) << Read(received);
+    ASSERT_EQ(Events(out), EventsOfAnswers({"session_start", "series_start"}, 10, {"series_end", "session_end"}))
+        << Read(received);
     for (std::size_t i = 1; i < out.markers.size(); ++i)
         EXPECT_LE(out.markers[i - 1].stamp, out.markers[i].stamp) << "marker " << i << " is stamped before the one before it";
 
@@ -196,16 +188,8 @@ TEST_F(LslTest, APvtReachesTheInletStampedWithTheMomentsTheHistoryKept)
     const InletOutput out = ReadInlet(received);
     const auto answers = KeptAnswers();
     ASSERT_EQ(answers.size(), static_cast<std::size_t>(kResponses));
-    std::vector<std::string> events;
-    for (const Received& r : out.markers)
-        events.push_back(r.marker.event);
-    std::vector<std::string> expected = {"session_start", "pvt_start"};
-    for (int i = 0; i < kResponses; ++i) {
-        expected.push_back("onset");
-        expected.push_back("press");
-    }
-    expected.insert(expected.end(), {"pvt_end", "session_end"});
-    ASSERT_EQ(events, expected) << Read(received);
+    ASSERT_EQ(Events(out), EventsOfAnswers({"session_start", "pvt_start"}, kResponses, {"pvt_end", "session_end"}))
+        << Read(received);
     EXPECT_EQ(Field(out.markers[1], "test"), "PVT-B");
     EXPECT_EQ(Field(out.markers[out.markers.size() - 2], "stopped"), "1") << "stopped with Esc";
     for (std::size_t i = 0; i < answers.size(); ++i) {
@@ -234,10 +218,7 @@ TEST_F(LslTest, TheMenuTurnsTheStreamOnAndOffAndTheNextRunKeepsTheChoice)
     UseMenu('r');  // off: the session's end reaches the inlet, which then ends
     ASSERT_TRUE(Reap(inlet, 15000)) << Read(first);
     inlet = 0;
-    std::vector<std::string> events;
-    for (const Received& r : ReadInlet(first).markers)
-        events.push_back(r.marker.event);
-    EXPECT_EQ(events, (std::vector<std::string>{"session_start", "session_end"}));
+    EXPECT_EQ(Events(ReadInlet(first)), (std::vector<std::string>{"session_start", "session_end"}));
     UseMenu('r');  // on again, and so kept
     ::kill(program, SIGTERM);
     EXPECT_TRUE(EndedCleanly(End()));

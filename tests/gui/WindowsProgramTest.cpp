@@ -819,16 +819,9 @@ TEST_F(WindowsProgramTest, LslMarkersReachTheLinuxInletStampedWithTheHistorysMom
 
     const lsltest::InletOutput out = lsltest::ReadInlet(received);
     EXPECT_EQ(out.clock, "same") << "the performance counter is LSL's clock in this build";
-    std::vector<std::string> events;
-    for (const auto& r : out.markers)
-        events.push_back(r.marker.event);
-    std::vector<std::string> expected = {"session_start", "series_start"};
-    for (int i = 0; i < kAnswers; ++i) {
-        expected.push_back("onset");
-        expected.push_back("press");
-    }
-    expected.insert(expected.end(), {"series_end", "session_end"});
-    ASSERT_EQ(events, expected) << Read(received);
+    ASSERT_EQ(lsltest::Events(out),
+              lsltest::EventsOfAnswers({"session_start", "series_start"}, kAnswers, {"series_end", "session_end"}))
+        << Read(received);
     std::vector<history::StoredAnswer> answers;
     history::Problem problem;
     const auto log = history::SqliteHistory::OpenForReading((DataFolder() / history::kDatabaseName).string(), &problem);
