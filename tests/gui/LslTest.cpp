@@ -209,7 +209,7 @@ TEST_F(LslTest, APvtReachesTheInletStampedWithTheMomentsTheHistoryKept)
 // kept: the next run, started without --lsl, sends markers from its start.
 TEST_F(LslTest, TheMenuTurnsTheStreamOnAndOffAndTheNextRunKeepsTheChoice)
 {
-    const fs::path first = dir / "inlet1.txt", second = dir / "inlet2.txt";
+    const fs::path first = dir / "inlet1.txt", again = dir / "inlet1b.txt", second = dir / "inlet2.txt";
     Start();
     ASSERT_TRUE(Started()) << ScreenSavedTo("lsl-menu-start.png");
     StartInlet(first);
@@ -219,9 +219,13 @@ TEST_F(LslTest, TheMenuTurnsTheStreamOnAndOffAndTheNextRunKeepsTheChoice)
     ASSERT_TRUE(Reap(inlet, 15000)) << Read(first);
     inlet = 0;
     EXPECT_EQ(Events(ReadInlet(first)), (std::vector<std::string>{"session_start", "session_end"}));
-    UseMenu('r');  // on again, and so kept
+    StartInlet(again);
+    UseMenu('r');  // on again, and so kept: once the stream is there, the choice is
+    ASSERT_TRUE(WaitUntil([&] { return ReadInlet(again).markers.size() == 1; }, 30000)) << Read(again);
     ::kill(program, SIGTERM);
     EXPECT_TRUE(EndedCleanly(End()));
+    ASSERT_TRUE(Reap(inlet, 15000));
+    inlet = 0;
 
     Start();
     StartInlet(second);
