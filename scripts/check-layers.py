@@ -8,7 +8,8 @@ The layers, top to bottom (a file may include its own layer and those below it):
   host                  what both shells compute below them (the command line, ...)
   view                  the view, split by concern
   history, validation,  the history's log, chart model and exports; the Validation logic;
-  pvt, markers          the PVT's procedure and scores; the event markers for a lab's recorder
+  pvt, markers, study   the PVT's procedure and scores; the event markers for a lab's recorder;
+                        a study's protocols, participants and sessions
   document              the document, plain data
   text                  the texts' rules (languages, number formats)
   platform              the interfaces the core reaches the machine through, and their
@@ -16,7 +17,8 @@ The layers, top to bottom (a file may include its own layer and those below it):
   resources             generated and bundled data, below everything
 Below the shells and the platform's services no file includes a toolkit's or a
 window system's header, only the history's store (history/sqlite) includes SQLite's, and
-only the marker stream on Lab Streaming Layer (markers/lsl) includes liblsl's.
+only the marker stream on Lab Streaming Layer (markers/lsl) includes liblsl's, and only
+the protocol file's reader (study/ProtocolFile.cpp) includes toml++'s.
 
   scripts/check-layers.py [SOURCE_DIR]   (src beside this script unless said)
 """
@@ -29,7 +31,7 @@ LAYERS = [
     ("app/wx", SHELLS), ("app/win32", SHELLS),
     ("host", 7),
     ("view", 6),
-    ("history", 5), ("validation", 5), ("pvt", 5), ("markers", 5),
+    ("history", 5), ("validation", 5), ("pvt", 5), ("markers", 5), ("study", 5),
     ("document", 4),
     ("text", 3),
     ("platform", 2),
@@ -41,6 +43,7 @@ TOOLKIT_HEADERS = re.compile(r"^(wx/|gtk/|gdk/|glib|X11/|wayland-|windows\.h|dwm
                              r"shlobj\.h|oleacc\.h|mmsystem\.h|alsa/)", re.IGNORECASE)
 SQLITE_HEADER = re.compile(r"^sqlite3")
 LSL_HEADER = re.compile(r"^lsl(_c|_cpp)?[./]")
+TOML_HEADER = re.compile(r"^toml\+\+/")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 DEFINITION = re.compile(r'^\s*(?:class|struct)\s+(\w+)\s*(?:final\s*)?[:{]')
 DECLARATION = re.compile(r'^\s*(?:class|struct)\s+(\w+)\s*;')
@@ -99,6 +102,8 @@ def main():
                 problems.append(f"{where}: SQLite's header outside the history's store")
             if LSL_HEADER.match(target) and not path.startswith("markers/lsl/"):
                 problems.append(f"{where}: liblsl's header outside the marker stream")
+            if TOML_HEADER.match(target) and path != "study/ProtocolFile.cpp":
+                problems.append(f"{where}: toml++'s header outside the protocol file's reader")
             if quote == "<":
                 if TOOLKIT_HEADERS.match(target) and not path.startswith(TOOLKIT_PLACES):
                     problems.append(f"{where}: a toolkit's header below the shells and services")

@@ -18,6 +18,8 @@ packages=(
   libxdamage-dev
   # the history of answers
   libsqlite3-dev
+  # the reader of protocol files (TOML, header-only; the Windows build uses the same header)
+  libtomlplusplus-dev
   # fonts metric-compatible with the faces the program asks for ("Times", "Courier New"):
   # both families, since the page must look alike whichever of them stands in
   fonts-liberation fonts-urw-base35 fontconfig

@@ -84,3 +84,56 @@ TEST(CommandLine, EachLineIsTakenOrRefusedWithItsReason)
         }
     }
 }
+
+TEST(CommandLine, AStudysOptionsAreTakenOrRefusedWithTheirReason)
+{
+    struct Row {
+        std::vector<std::string> words;
+        std::string refusal;  // empty: taken, as the rest says
+        std::string protocol = {};
+        std::optional<std::string> participant = std::nullopt, session = std::nullopt;
+        int group = 0;
+    } rows[] = {
+        {{"--protocol", "p.toml", "--participant", "07", "--session", "2", "--group", "2"}, "", "p.toml", "07", "2", 2},
+        {{"--group", "12", "--protocol", "p.toml"}, "", "p.toml", {}, {}, 12},
+        {{"--protocol", "p.toml", "--session", "am"}, "", "p.toml", {}, "am"},
+        {{"--participant", "P3", "--lsl"}, "", {}, "P3"},
+        {{"--participant", "P3", "--session", "1", "--pvt", "3"}, "", {}, "P3", "1"},
+        {{"--protocol"}, "--protocol needs the protocol file's name (kbr --protocol study.toml --participant 07)"},
+        {{"--protocol", ""}, "--protocol needs the protocol file's name (kbr --protocol study.toml --participant 07)"},
+        {{"--protocol", "a", "--protocol", "b"}, "unexpected argument '--protocol' (try --help)"},
+        {{"--participant", "0-7"},
+         "--participant needs the participant's label, 1 to 32 letters and digits (kbr --participant 07 --session 2)"},
+        {{"--participant"},
+         "--participant needs the participant's label, 1 to 32 letters and digits (kbr --participant 07 --session 2)"},
+        {{"--participant", "07", "--session", "ses 2"},
+         "--session needs the session's label, 1 to 32 letters and digits (kbr --participant 07 --session 2)"},
+        {{"--participant", "07", "--participant", "08"}, "unexpected argument '--participant' (try --help)"},
+        {{"--session", "2"}, "--session goes with --participant (kbr --participant 07 --session 2)"},
+        {{"--protocol", "p.toml", "--group", "0"},
+         "--group needs the participant's group, a number from 1 to 999 (kbr --protocol study.toml --participant 07 "
+         "--group 2)"},
+        {{"--protocol", "p.toml", "--group", "-1"},
+         "--group needs the participant's group, a number from 1 to 999 (kbr --protocol study.toml --participant 07 "
+         "--group 2)"},
+        {{"--protocol", "p.toml", "--group", "1000"},
+         "--group needs the participant's group, a number from 1 to 999 (kbr --protocol study.toml --participant 07 "
+         "--group 2)"},
+        {{"--participant", "07", "--group", "2"}, "--group goes with --protocol: it orders the protocol's steps"},
+        {{"--protocol", "p.toml", "--pvt", "3"}, "--pvt and --protocol go apart: a protocol says which tests it runs"},
+    };
+    for (const Row& row : rows) {
+        std::string line;
+        for (const auto& w : row.words)
+            line += " '" + w + "'";
+        const Launch launch = host::ParseCommandLine(row.words, "kbr");
+        EXPECT_EQ(launch.refusal, row.refusal) << line;
+        if (!row.refusal.empty())
+            continue;
+        EXPECT_EQ(launch.what, Launch::What::Play) << line;
+        EXPECT_EQ(launch.protocol, row.protocol) << line;
+        EXPECT_EQ(launch.participant, row.participant) << line;
+        EXPECT_EQ(launch.session, row.session) << line;
+        EXPECT_EQ(launch.group, row.group) << line;
+    }
+}

@@ -1,5 +1,5 @@
-// The program's command line, the same on every system: play (the PVT at once,
-// where asked), an export, --help or --version. Anything else is refused before a
+// The program's command line, the same on every system: play (the PVT at once, or a
+// study's protocol, where asked), an export, --help or --version. Anything else is refused before a
 // window opens, with a message and exit status 2.
 #pragma once
 
@@ -19,9 +19,13 @@ struct Launch {
     What what = What::Play;
     int pvtMinutes = 0;                      // Play: the PVT to start at once (3 or 10); 0: none
     bool lsl = false;                        // Play: send markers on Lab Streaming Layer
+    std::string protocol;                    // Play: the protocol file to run; empty: none
+    std::optional<std::string> session;      // Play: the session's label, where given
+    int group = 0;                           // Play: the participant's group (1 and up); 0: not given
     history::exports::Kind kind{};           // Export: which
     std::string target;                      // Export: the file or folder to write
-    std::optional<std::string> participant;  // Export: the BIDS dataset's label, where given
+    std::optional<std::string> participant;  // Play: the participant's label; Export: the BIDS
+                                             // dataset's; where given (letters and digits)
     std::vector<std::string> authors;        // Export: the BIDS dataset's authors, as given
     std::string refusal;                     // Refused: why, for the user (no newline)
 };

@@ -1,0 +1,233 @@
+// A study's protocol: its file read or refused with the line at fault, and the
+// order of its counterbalanced steps for each group.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "study/Counterbalance.h"
+#include "study/ProtocolFile.h"
+
+namespace {
+
+using study::Protocol;
+using study::Step;
+
+// A step known by its line, marked or not.
+Step StepAt(int line, bool counterbalanced = false)
+{
+    Step step;
+    step.line = line;
+    step.counterbalanced = counterbalanced;
+    return step;
+}
+
+// Each group's order of 2, 3 and 4 counterbalanced conditions, as docs/studies.md
+// lists them (groups past the last row start over).
+TEST(CounterbalanceTest, EachGroupsOrderIsItsRowOfTheBalancedSquare)
+{
+    const struct {
+        int n, group;
+        std::vector<int> order;
+    } rows[] = {
+        {2, 1, {0, 1}}, {2, 2, {1, 0}}, {2, 3, {0, 1}},
+        {3, 1, {0, 1, 2}}, {3, 2, {1, 2, 0}}, {3, 3, {2, 0, 1}},
+        {3, 4, {2, 1, 0}}, {3, 5, {0, 2, 1}}, {3, 6, {1, 0, 2}}, {3, 7, {0, 1, 2}},
+        {4, 1, {0, 1, 3, 2}}, {4, 2, {1, 2, 0, 3}}, {4, 3, {2, 3, 1, 0}}, {4, 4, {3, 0, 2, 1}},
+        {4, 5, {0, 1, 3, 2}},
+    };
+    for (const auto& row : rows) {
+        Protocol protocol;
+        protocol.steps.push_back(StepAt(100));  // stays first
+        for (int i = 0; i < row.n; ++i)
+            protocol.steps.push_back(StepAt(i, true));
+        protocol.steps.push_back(StepAt(200));  // stays last
+        const std::vector<Step> steps = study::StepsForGroup(protocol, row.group);
+        std::vector<int> order;
+        for (std::size_t i = 1; i + 1 < steps.size(); ++i)
+            order.push_back(steps[i].line);
+        EXPECT_EQ(order, row.order) << row.n << " steps, group " << row.group;
+        EXPECT_EQ(steps.front().line, 100);
+        EXPECT_EQ(steps.back().line, 200);
+    }
+}
+
+// Balanced: over the rows, each condition stands at each place equally often and
+// follows each other condition equally often.
+TEST(CounterbalanceTest, EverySquareFrom2To8IsBalanced)
+{
+    for (int n = 2; n <= 8; ++n) {
+        const int rows = study::SquareRows(n);
+        std::vector<std::vector<int>> atPlace(n, std::vector<int>(n)), after(n, std::vector<int>(n));
+        for (int r = 0; r < rows; ++r) {
+            const std::vector<int> row = study::SquareRow(n, r);
+            ASSERT_EQ(std::set<int>(row.begin(), row.end()).size(), std::size_t(n)) << n << " row " << r;
+            for (int k = 0; k < n; ++k) {
+                ++atPlace[k][row[k]];
+                if (k > 0)
+                    ++after[row[k - 1]][row[k]];
+            }
+        }
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b) {
+                EXPECT_EQ(atPlace[a][b], rows / n) << n << ": condition " << b << " at place " << a;
+                if (a != b) {
+                    EXPECT_EQ(after[a][b], rows / n) << n << ": " << b << " after " << a;
+                }
+            }
+    }
+}
+
+// Mixed places: the counterbalanced steps keep their own places between the others.
+TEST(CounterbalanceTest, MarkedStepsTradePlacesAroundTheOthers)
+{
+    Protocol protocol;
+    for (int i = 0; i < 5; ++i)
+        protocol.steps.push_back(StepAt(i, i % 2 == 0));  // 0, 2, 4
+    const std::vector<Step> steps = study::StepsForGroup(protocol, 2);  // row 1 2 0
+    std::vector<int> lines;
+    for (const Step& step : steps)
+        lines.push_back(step.line);
+    EXPECT_EQ(lines, (std::vector<int>{2, 1, 4, 3, 0}));
+}
+
+const char* const kBattery = R"(# a sleep lab's morning battery
+name = "Morning battery"
+
+[[column]]
+name = "age"
+description = "Age in years"
+
+[[column]]
+name = "sex"
+description = "Sex as the participant gave it"
+levels = ["F", "M", "O"]
+
+[[step]]
+type = "instructions"
+text.en = "Thank you for taking part."
+text.lt = "Ačiū, kad dalyvaujate."
+
+[[step]]
+type = "rating"
+scale = "kss"
+
+[[step]]
+type = "rating"
+scale = "0-10"
+name = "alertness"
+question = { en = "How alert do you feel?" }
+
+[[step]]
+type = "pvt-b"
+practice = true
+
+[[step]]
+type = "series"
+mode = "B"
+count = 2
+counterbalance = true
+
+[[step]]
+type = "series"
+mode = "C"
+count = 2
+counterbalance = true
+
+[[step]]
+type = "pause"
+seconds = 30
+)";
+
+TEST(ProtocolFileTest, ABatteryIsReadStepByStep)
+{
+    Protocol protocol;
+    std::string error;
+    ASSERT_TRUE(study::ReadProtocol(kBattery, &protocol, &error)) << error;
+    EXPECT_EQ(protocol.name, "Morning battery");
+    ASSERT_EQ(protocol.columns.size(), 2u);
+    EXPECT_EQ(protocol.columns[1].levels, (std::vector<std::string>{"F", "M", "O"}));
+    ASSERT_EQ(protocol.steps.size(), 7u);
+    const Step& welcome = protocol.steps[0];
+    EXPECT_EQ(welcome.line, 13);
+    EXPECT_EQ(welcome.text.In('L'), "Ačiū, kad dalyvaujate.");
+    EXPECT_EQ(welcome.text.In('R'), "Thank you for taking part.");  // not given: English
+    EXPECT_EQ(protocol.steps[1].scale, study::Scale::Kss);
+    EXPECT_EQ(protocol.steps[1].name, "kss");
+    EXPECT_EQ(protocol.steps[2].name, "alertness");
+    EXPECT_EQ(protocol.steps[2].text.english, "How alert do you feel?");
+    EXPECT_EQ(protocol.steps[3].test, pvt::Test::PvtB);
+    EXPECT_TRUE(protocol.steps[3].practice);
+    EXPECT_EQ(protocol.steps[4].mode, Mode::B);
+    EXPECT_EQ(protocol.steps[4].series, 2);
+    EXPECT_TRUE(protocol.steps[5].counterbalanced);
+    EXPECT_EQ(protocol.steps[6].seconds, 30);
+    EXPECT_EQ(study::CounterbalancedCount(protocol), 2);
+    EXPECT_EQ(study::StepsForGroup(protocol, 2)[4].mode, Mode::C);
+}
+
+// Each bad file is refused with the line at fault and what is wrong there.
+TEST(ProtocolFileTest, AFaultIsNamedWithItsLine)
+{
+    const struct {
+        const char* file;
+        const char* error;
+    } bad[] = {
+        {"", "line 1: not a protocol: it has no [[step]]"},
+        {"[package]\nname = \"x\"\n", "line 1: not a protocol: it has no [[step]]"},
+        {"\x89PNG\r\n\x1a\n", "line 1: not readable as TOML: "},
+        {"name = \"x\"\n\n[[step]]\ntype = \"pvt\n", "line 4: not readable as TOML: "},
+        {"name = \"x\"\nstep = 3\n", "line 2: not a protocol: it has no [[step]]"},
+        {"[[step]]\ntype = \"pause\"\nseconds = 5\n", "line 1: it needs name = \"...\""},
+        {"name = \"x\"\nauthor = \"y\"\n[[step]]\ntype = \"pause\"\nseconds = 5\n",
+         "line 2: 'author' is not a key of a protocol (name, column, step)"},
+        {"name = \"x\"\n[[step]]\ntype = \"pvtb\"\n", "line 3: unknown step type 'pvtb'"},
+        {"name = \"x\"\n[[step]]\nseconds = 5\n", "line 2: it needs type = \"...\""},
+        {"name = \"x\"\n[[step]]\ntype = \"instructions\"\n", "line 2: it needs its text (text.en = \"...\")"},
+        {"name = \"x\"\n[[step]]\ntype = \"instructions\"\ntext = \"Hello\"\n",
+         "line 4: text must name its languages"},
+        {"name = \"x\"\n[[step]]\ntype = \"instructions\"\ntext.fr = \"Bonjour\"\n",
+         "line 4: 'fr' is not a key of a text's languages (en, ru, lt, lt-latin)"},
+        {"name = \"x\"\n[[step]]\ntype = \"rating\"\nscale = \"vas\"\n", "line 4: unknown scale 'vas' (kss, 0-10)"},
+        {"name = \"x\"\n[[step]]\ntype = \"rating\"\nscale = \"0-10\"\nname = \"calm\"\n",
+         "line 2: it needs its question"},
+        {"name = \"x\"\n[[step]]\ntype = \"rating\"\nscale = \"0-10\"\nquestion.en = \"Calm?\"\n",
+         "line 2: it needs name = \"...\""},
+        {"name = \"x\"\n\n[[step]]\ntype = \"series\"\nmode = \"B\"\ncount = 0\n",
+         "line 6: count must be a whole number from 1 to 20"},
+        {"name = \"x\"\n[[step]]\ntype = \"series\"\nmode = \"B\"\ncount = \"2\"\n",
+         "line 5: count must be a whole number from 1 to 20"},
+        {"name = \"x\"\n[[step]]\ntype = \"series\"\nmode = \"D\"\ncount = 2\n", "line 4: unknown mode 'D' (A, B, C)"},
+        {"name = \"x\"\n[[step]]\ntype = \"series\"\nmode = \"B\"\n", "line 2: it needs count = a whole number"},
+        {"name = \"x\"\n[[step]]\ntype = \"series\"\nmode = \"B\"\ncount = 2\nconut = 3\n",
+         "line 6: 'conut' is not a key of a series step"},
+        {"name = \"x\"\n[[step]]\ntype = \"pause\"\nseconds = 5.5\n", "line 4: seconds must be a whole number"},
+        {"name = \"x\"\n[[step]]\ntype = \"pvt\"\npractice = \"yes\"\n", "line 4: practice must be true or false"},
+        {"name = \"x\"\n[[step]]\ntype = \"pvt\"\ncounterbalance = 1\n", "line 4: counterbalance must be true or false"},
+        {"name = \"x\"\n[[column]]\nname = \"participant_id\"\ndescription = \"d\"\n[[step]]\ntype = \"pvt\"\n",
+         "line 3: a column's name is letters, digits and _"},
+        {"name = \"x\"\n[[column]]\nname = \"age\"\ndescription = \"d\"\n[[column]]\nname = \"age\"\n"
+         "description = \"e\"\n[[step]]\ntype = \"pvt\"\n",
+         "line 5: a second column 'age'"},
+    };
+    for (const auto& row : bad) {
+        Protocol protocol;
+        protocol.name = "kept";
+        std::string error;
+        EXPECT_FALSE(study::ReadProtocol(row.file, &protocol, &error)) << row.file;
+        EXPECT_EQ(error.rfind(row.error, 0), 0u) << "file:\n" << row.file << "\nsaid: " << error;
+        EXPECT_EQ(protocol.name, "kept") << "a refused file changes nothing";
+    }
+}
+
+TEST(ProtocolFileTest, LabelsAreLettersAndDigits)
+{
+    for (const char* label : {"07", "P12", "a", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"})
+        EXPECT_TRUE(study::IsLabel(label)) << label;
+    for (const char* label : {"", "0 7", "07-2", "sub_07", "ü1", "../x", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"})
+        EXPECT_FALSE(study::IsLabel(label)) << label;
+}
+
+}  // namespace
