@@ -34,6 +34,13 @@ using namespace history;
 
 namespace {
 
+// What the latest schema step added, taken away again: a history as version 6 left it.
+const std::string kUndoStudies =
+    "DROP TABLE rating; DROP TABLE participant_value; DROP INDEX session_by_participant;"
+    "ALTER TABLE session DROP COLUMN participant; ALTER TABLE session DROP COLUMN label;"
+    "ALTER TABLE session DROP COLUMN protocol; ALTER TABLE session DROP COLUMN participant_group;"
+    "ALTER TABLE session DROP COLUMN ended_early;";
+
 // Takes an ordinary user's rights where the test runs as root (a folder's mode binds
 // no one else); false when they could not be taken. Nothing to take on Windows.
 bool BecomeNobody()
@@ -357,7 +364,7 @@ TEST(History, AHistoryThatCannotBeKeptIsToldOnceAndTheGameGoesOn)
          "History not kept: 'kbr_dorin.db' is damaged; it is left as it is."},
         {"damaged pages", damagedPages, false, false, 'E',
          "History not kept: 'kbr_dorin.db' is damaged; it is left as it is."},
-        {"newer", [] { Connection c("PRAGMA user_version=7; CREATE TABLE later(x);"); }, false, false, 'L',
+        {"newer", [] { Connection c("PRAGMA user_version=" + std::to_string(kSchemaVersion + 1) + "; CREATE TABLE later(x);"); }, false, false, 'L',
          "Istorija nerašoma: 'kbr_dorin.db' iš naujesnės programos versijos."},
         {"read-only file", [&] { v1(); MakeReadOnly(kDatabaseName); SetFolderMode(0777); }, true, false, 'E',
          "History not kept: 'kbr_dorin.db' or its folder is read-only."},
@@ -837,7 +844,7 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
     write();
     check();
     // As the first schema left it: no counts.
-    Connection("ALTER TABLE answer DROP COLUMN test; ALTER TABLE answer DROP COLUMN practice; ALTER TABLE series DROP COLUMN test; ALTER TABLE series DROP COLUMN stopped;"
+    Connection(kUndoStudies + "ALTER TABLE answer DROP COLUMN test; ALTER TABLE answer DROP COLUMN practice; ALTER TABLE series DROP COLUMN test; ALTER TABLE series DROP COLUMN stopped;"
                "DROP TRIGGER answer_counted; DROP TABLE answer_count;"
                "DROP INDEX answer_by_series; DROP INDEX answer_unlinked; DROP INDEX series_by_session; ALTER TABLE answer DROP COLUMN series; DROP TABLE setting;"
                "ALTER TABLE series DROP COLUMN session; ALTER TABLE series DROP COLUMN excluded;"
@@ -847,7 +854,7 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
                "PRAGMA user_version=1;");
     // The program's start says on the console that it brings the history up to date
     // (a large one takes seconds before the window shows); once done, nothing.
-    for (const char* said : {"kbr_dorin: bringing the history kbr_dorin.db up to date (from version 1 to 6)...\n", ""}) {
+    for (const char* said : {"kbr_dorin: bringing the history kbr_dorin.db up to date (from version 1 to 7)...\n", ""}) {
         testing::internal::CaptureStderr();
         {
             CVeskDoc doc(0);
@@ -902,6 +909,10 @@ TEST(History, AHistoryOfEveryEarlierVersionIsBroughtUpToDate)
         }
         EXPECT_EQ(raw, (std::vector<int>{250, 260, 270, 280, 290, 300, 310, 320, 330, 340, -1}));
         EXPECT_EQ(series, (std::vector<std::int64_t>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}));
+        std::vector<KeptSession> sessions;
+        ASSERT_TRUE(log->ReadSessions(&sessions));
+        for (const KeptSession& kept : sessions)  // no one's: a person training alone
+            EXPECT_EQ(kept.session.participant + kept.session.label + kept.session.protocol, "");
         Answer next;
         next.mode = Mode::A;
         next.verdict = Verdict::Reaction;
@@ -918,6 +929,63 @@ TEST(History, AHistoryOfEveryEarlierVersionIsBroughtUpToDate)
             histogram[ms] = ms == 250 ? 2 : 1;
         EXPECT_EQ(a.histogramAll, histogram);
     }
+}
+
+// A study's session: its participant, label, protocol and group kept with it and with
+// each of its answers; a rating keeps the session as an answer does; a session ended
+// early is kept even when nothing was answered in it.
+TEST(History, AStudysSessionsAndRatingsAreKeptWithTheirLabels)
+{
+    RemoveAll(kDatabaseName);
+    constexpr std::int64_t t0 = 1'796'911'402'123;
+    {
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        history::Session first{0, "X11", "", "07", "2", "Morning battery", 3, {{"age", "34"}, {"sex", "F"}}};
+        log->BeginSession(first);
+        Rating kss{t0, 60, "kss", "kss", 7, 2400};
+        ASSERT_EQ(log->AddRating(kss), Problem::None);
+        Answer a;
+        a.mode = Mode::B;
+        a.shownMs = a.rawMs = 312;
+        a.utcMillis = t0 + 5000;
+        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+        ASSERT_EQ(log->EndSession(false, t0 + 9000, 60), Problem::None);
+        // The next run: nothing answered, ended early.
+        log->BeginSession(history::Session{0, "X11", "", "08", "", "Morning battery", 1});
+        ASSERT_EQ(log->EndSession(true, t0 + 20'000, 60), Problem::None);
+        // A person training alone: a run with nothing answered leaves nothing.
+        log->BeginSession(history::Session{0, "X11", ""});
+        ASSERT_EQ(log->EndSession(false, t0 + 30'000, 60), Problem::None);
+    }
+    Problem problem;
+    auto log = SqliteHistory::OpenForReading(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    std::vector<KeptSession> sessions;
+    ASSERT_TRUE(log->ReadSessions(&sessions));
+    ASSERT_EQ(sessions.size(), 2u);
+    const history::Session& first = sessions[0].session;
+    EXPECT_EQ(first.participant + "/" + first.label + "/" + first.protocol, "07/2/Morning battery");
+    EXPECT_EQ(first.group, 3);
+    EXPECT_EQ(first.values, (std::vector<std::pair<std::string, std::string>>{{"age", "34"}, {"sex", "F"}}));
+    EXPECT_EQ(sessions[0].utcMillis, t0) << "begun with its rating";
+    EXPECT_FALSE(sessions[0].endedEarly);
+    EXPECT_EQ(sessions[1].session.participant, "08");
+    EXPECT_EQ(sessions[1].session.label, "");
+    EXPECT_TRUE(sessions[1].endedEarly);
+    EXPECT_EQ(sessions[1].utcMillis, t0 + 20'000);
+    std::vector<KeptRating> ratings;
+    ASSERT_TRUE(log->ReadRatings(&ratings));
+    ASSERT_EQ(ratings.size(), 1u);
+    EXPECT_EQ(ratings[0].session, first.id);
+    EXPECT_EQ(ratings[0].rating.value, 7);
+    EXPECT_EQ(ratings[0].rating.rtMs, 2400);
+    std::vector<StoredAnswer> answers = StoredAnswers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].session.id, first.id);
+    EXPECT_EQ(answers[0].session.participant + "/" + answers[0].session.label, "07/2");
+    EXPECT_EQ(answers[0].session.group, 3);
 }
 
 // The History window says how the times of each mode's latest session were taken:
@@ -1090,7 +1158,7 @@ TEST(History, ExportsNeedNoWriteAccessAndWriteNothing)
             ASSERT_EQ(log->Add(a, i == 9 ? &series : nullptr), Problem::None);
         }
     }
-    const std::string older = "ALTER TABLE answer DROP COLUMN test; ALTER TABLE answer DROP COLUMN practice;"
+    const std::string older = kUndoStudies + "ALTER TABLE answer DROP COLUMN test; ALTER TABLE answer DROP COLUMN practice;"
                               "ALTER TABLE series DROP COLUMN test; ALTER TABLE series DROP COLUMN stopped;"
                               "PRAGMA user_version=5;";
     struct Case {
@@ -1213,7 +1281,7 @@ TEST(History, AnExcludedSessionOrSeriesIsKeptButNotCounted)
     EXPECT_EQ(Scalar("SELECT group_concat(session) FROM series"), "1,1,2");
 
     // As the history was kept before: no series linked, nothing excluded.
-    Connection("ALTER TABLE answer DROP COLUMN test; ALTER TABLE answer DROP COLUMN practice; ALTER TABLE series DROP COLUMN test; ALTER TABLE series DROP COLUMN stopped;"
+    Connection(kUndoStudies + "ALTER TABLE answer DROP COLUMN test; ALTER TABLE answer DROP COLUMN practice; ALTER TABLE series DROP COLUMN test; ALTER TABLE series DROP COLUMN stopped;"
                "DROP TRIGGER answer_counted; DROP INDEX answer_by_series; DROP INDEX answer_unlinked; DROP INDEX series_by_session; ALTER TABLE answer DROP COLUMN series;"
                "DROP TABLE setting; ALTER TABLE series DROP COLUMN session; ALTER TABLE series DROP COLUMN excluded;"
                "ALTER TABLE session DROP COLUMN excluded;"

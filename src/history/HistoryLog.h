@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/Mode.h"
@@ -42,11 +43,35 @@ struct Answer {
 };
 
 // One run of the program, from its start to its end, and the desktop it ran on:
-// how its times were taken depends on both.
+// how its times were taken depends on both. In a study, the run is a session of
+// a participant's, perhaps taken through a protocol.
 struct Session {
     std::int64_t id = 0;     // 0: not known (answers kept before sessions were)
     std::string desktop;     // "X11", "Wayland", "Windows" or "Wine"
     std::string compositor;  // what composed the screen, by its own name; empty where nothing did
+    std::string participant = {};  // the participant's label; empty: none (a person training alone)
+    std::string label = {};        // the session's label; empty: none
+    std::string protocol = {};     // the protocol's name; empty: none
+    int group = 0;                 // the participant's group in the protocol; 0: none
+    // What the protocol asked of the participant (age, sex, ...), by its columns' names.
+    std::vector<std::pair<std::string, std::string>> values = {};
+};
+
+// A rating the participant gave in a protocol: the Karolinska Sleepiness Scale
+// ("kss", 1-9) or a scale of 0-10 ("0-10") with a name of the protocol's.
+struct Rating {
+    std::int64_t utcMillis = 0;
+    int utcOffsetMinutes = 0;
+    std::string name;   // "kss", "alertness", ...
+    std::string scale;  // "kss" or "0-10"
+    int value = 0;
+    int rtMs = -1;      // from the question's showing to the answer; -1: not known
+};
+
+// A rating as it was kept, with its session's id.
+struct KeptRating {
+    std::int64_t session = 0;
+    Rating rating;
 };
 
 // An answer as it was kept, with its number in the history and its session.
@@ -81,6 +106,7 @@ struct KeptSession {
     std::int64_t utcMillis = 0;
     int utcOffsetMinutes = 0;
     bool excluded = false;
+    bool endedEarly = false;  // its protocol was ended before its last step
 };
 
 struct Series {
@@ -126,6 +152,15 @@ public:
     // The desktop of this run: every answer added from now on is kept as given in
     // it (its id is the log's to give).
     virtual void BeginSession(const Session& session) = 0;
+    // Keeps a rating in this run's session.
+    virtual Problem AddRating(const Rating& /*rating*/) { return Problem::None; }
+    // Keeps this run's session, a participant's, even if nothing was answered in it
+    // (as begun at utcMillis then), marked as ended before its protocol's last step
+    // where it was. A person training alone leaves a session only by answering.
+    virtual Problem EndSession(bool /*endedEarly*/, std::int64_t /*utcMillis*/, int /*utcOffsetMinutes*/)
+    {
+        return Problem::None;
+    }
 };
 
 }  // namespace history

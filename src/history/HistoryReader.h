@@ -24,6 +24,8 @@ public:
     virtual bool ReadAnswers(const AnswerQuery& query, const std::function<bool(const StoredAnswer&)>& each) = 0;
     // Every session kept, oldest first.
     virtual bool ReadSessions(std::vector<KeptSession>* sessions) = 0;
+    // Every rating kept, oldest first.
+    virtual bool ReadRatings(std::vector<KeptRating>* ratings) = 0;
     // The latest count sessions (not excluded) with answers in mode, latest first.
     virtual bool LatestSessions(Mode mode, int count, std::vector<std::int64_t>* ids) = 0;
 

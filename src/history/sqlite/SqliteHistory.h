@@ -21,7 +21,7 @@ namespace history {
 // The database's name, in the folder the records are kept in.
 constexpr const char* kDatabaseName = "kbr_dorin.db";
 // The schema this build writes; a database of a later one is left alone.
-constexpr int kSchemaVersion = 6;
+constexpr int kSchemaVersion = 7;
 // The SQL that brings the schema from the version before version (1 to
 // kSchemaVersion) to version: the step a database of that version has had.
 const char* SchemaStep(int version);
@@ -48,12 +48,15 @@ public:
     Problem Add(const Answer& answer, const Series* series) override;
     Problem AddSeries(const Series& series) override;
     void BeginSession(const Session& session) override;
+    Problem AddRating(const Rating& rating) override;
+    Problem EndSession(bool endedEarly, std::int64_t utcMillis, int utcOffsetMinutes) override;
 
     // --- Reader
     bool ReadSummary(std::int64_t nowMillis, Summary* summary) override;
     bool ForEachAnswer(const std::function<bool(const StoredAnswer&)>& each) override;
     bool ReadAnswers(const AnswerQuery& query, const std::function<bool(const StoredAnswer&)>& each) override;
     bool ReadSessions(std::vector<KeptSession>* sessions) override;
+    bool ReadRatings(std::vector<KeptRating>* ratings) override;
     bool LatestSessions(Mode mode, int count, std::vector<std::int64_t>* ids) override;
     Problem Exclude(Unit unit, std::int64_t id, bool excluded) override;
 
@@ -69,6 +72,10 @@ private:
     Problem Migrate(const std::function<void(int, int)>& upgrading = {});
     // Keeps an answer, a series, or both, in one transaction.
     Problem Keep(const Answer* answer, const Series* series, std::int64_t utcMillis, int utcOffsetMinutes);
+    // Brings the log to work and begins a transaction (false: stopped, *problem says why).
+    bool Begin(Problem* problem);
+    // This run's session kept (inside a transaction), its id in *id; 0 where the run has none.
+    Problem KeepSession(std::int64_t utcMillis, int utcOffsetMinutes, std::int64_t* id);
     bool ReadTiming(const std::string& mode, std::optional<TimingTally>* timing);
     Problem CheckPages();
     Problem Fail(int code);

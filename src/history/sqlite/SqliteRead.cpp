@@ -188,7 +188,8 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         "SELECT a.id, a.utc_ms, a.utc_offset_min, a.mode, a.colour, a.verdict, a.shown_ms, a.raw_ms, "
         "a.wait_ms, a.language, a.display_time, a.stamp_source, a.raw_us, a.stamp_resolution_us, "
         "a.refresh_us, a.presentation_flags, s.id, s.desktop, s.compositor, a.series, "
-        "coalesce(s.excluded, 0) OR coalesce(r.excluded, 0), coalesce(r.excluded, 0), a.test, a.practice, coalesce(r.stopped, 0) "
+        "coalesce(s.excluded, 0) OR coalesce(r.excluded, 0), coalesce(r.excluded, 0), a.test, a.practice, coalesce(r.stopped, 0), "
+        "s.participant, s.label, s.protocol, s.participant_group "
         "FROM answer a LEFT JOIN session s ON s.id = a.session LEFT JOIN series r ON r.id = a.series "
         "WHERE 1";
     if (query.mode)
@@ -248,6 +249,10 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         a.test = q.Text(22);
         a.practice = q.Int(23) != 0;
         row.seriesStopped = q.Int(24) != 0;
+        row.session.participant = q.Text(25);
+        row.session.label = q.Text(26);
+        row.session.protocol = q.Text(27);
+        row.session.group = q.IntOr(28, 0);
         if (!each(row))
             return true;
     }
@@ -257,17 +262,49 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
 bool SqliteHistory::ReadSessions(std::vector<KeptSession>* sessions)
 {
     sessions->clear();
-    Statement q(m_db, "SELECT id, utc_ms, utc_offset_min, desktop, compositor, excluded FROM session ORDER BY id");
+    Statement q(m_db, "SELECT id, utc_ms, utc_offset_min, desktop, compositor, excluded, participant, label, protocol, "
+                      "participant_group, ended_early FROM session ORDER BY id");
     if (q.Prepared() != SQLITE_OK)
         return false;
     int code;
     while ((code = q.Step()) == SQLITE_ROW) {
         KeptSession s;
-        s.session = {q.Int(0), q.Text(3), q.Text(4)};
+        s.session = {q.Int(0), q.Text(3), q.Text(4), q.Text(6), q.Text(7), q.Text(8), q.IntOr(9, 0)};
         s.utcMillis = q.Int(1);
         s.utcOffsetMinutes = static_cast<int>(q.Int(2));
         s.excluded = q.Int(5) != 0;
+        s.endedEarly = q.Int(10) != 0;
         sessions->push_back(std::move(s));
+    }
+    if (code != SQLITE_DONE)
+        return false;
+    // What the protocols asked of their participants, each with its session.
+    Statement values(m_db, "SELECT session, name, value FROM participant_value ORDER BY session, rowid");
+    if (values.Prepared() != SQLITE_OK)
+        return false;
+    auto at = sessions->begin();
+    while ((code = values.Step()) == SQLITE_ROW) {
+        const std::int64_t id = values.Int(0);
+        while (at != sessions->end() && at->session.id < id)
+            ++at;
+        if (at != sessions->end() && at->session.id == id)
+            at->session.values.emplace_back(values.Text(1), values.Text(2));
+    }
+    return code == SQLITE_DONE;
+}
+
+bool SqliteHistory::ReadRatings(std::vector<KeptRating>* ratings)
+{
+    ratings->clear();
+    Statement q(m_db, "SELECT session, utc_ms, utc_offset_min, name, scale, value, rt_ms FROM rating ORDER BY id");
+    if (q.Prepared() != SQLITE_OK)
+        return false;
+    int code;
+    while ((code = q.Step()) == SQLITE_ROW) {
+        KeptRating kept;
+        kept.session = q.Int(0);
+        kept.rating = {q.Int(1), static_cast<int>(q.Int(2)), q.Text(3), q.Text(4), q.IntOr(5, 0), q.IntOr(6, -1)};
+        ratings->push_back(std::move(kept));
     }
     return code == SQLITE_DONE;
 }

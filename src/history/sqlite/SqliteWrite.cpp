@@ -23,35 +23,75 @@ Problem SqliteHistory::AddSeries(const Series& series)
     return Keep(nullptr, &series, series.utcMillis, series.utcOffsetMinutes);
 }
 
-Problem SqliteHistory::Keep(const Answer* answer, const Series* series, std::int64_t utcMillis, int utcOffsetMinutes)
+bool SqliteHistory::Begin(Problem* problem)
 {
+    *problem = Problem::None;
     if (m_stopped != Problem::None)
-        return Problem::None;  // told once already
+        return false;  // told once already
     if (!m_ready) {  // held by another program when it was opened
-        Problem problem = CheckPages();
-        if (problem == Problem::None)
-            problem = Migrate();
-        if (problem != Problem::None)
-            return Fail(problem);
+        Problem found = CheckPages();
+        if (found == Problem::None)
+            found = Migrate();
+        if (found != Problem::None) {
+            *problem = Fail(found);
+            return false;
+        }
         m_ready = true;
     }
-    if (int code = Exec(m_db, "BEGIN IMMEDIATE"); code != SQLITE_OK)
+    if (int code = Exec(m_db, "BEGIN IMMEDIATE"); code != SQLITE_OK) {
+        *problem = Fail(code);
+        return false;
+    }
+    return true;
+}
+
+Problem SqliteHistory::KeepSession(std::int64_t utcMillis, int utcOffsetMinutes, std::int64_t* id)
+{
+    *id = m_session ? m_session->id : 0;
+    if (!m_session || *id != 0)
+        return Problem::None;
+    Statement insert(m_db,
+                     "INSERT INTO session (utc_ms, utc_offset_min, desktop, compositor, participant, label, protocol, "
+                     "participant_group) VALUES (?,?,?,?,?,?,?,?)");
+    if (insert.Prepared() != SQLITE_OK)
+        return Fail(insert.Prepared());
+    insert.Bind(1, utcMillis);
+    insert.Bind(2, std::int64_t{utcOffsetMinutes});
+    insert.Bind(3, m_session->desktop);
+    insert.Bind(4, m_session->compositor);
+    const std::string* texts[] = {&m_session->participant, &m_session->label, &m_session->protocol};
+    for (int i = 0; i < 3; ++i) {
+        if (texts[i]->empty())
+            sqlite3_bind_null(*insert, 5 + i);
+        else
+            insert.Bind(5 + i, *texts[i]);
+    }
+    insert.BindOrNull(8, m_session->group > 0 ? m_session->group : -1);
+    if (int code = insert.Step(); code != SQLITE_DONE)
         return Fail(code);
+    *id = sqlite3_last_insert_rowid(m_db);
+    for (const auto& [name, value] : m_session->values) {
+        Statement keep(m_db, "INSERT OR REPLACE INTO participant_value (session, name, value) VALUES (?,?,?)");
+        if (keep.Prepared() != SQLITE_OK)
+            return Fail(keep.Prepared());
+        keep.Bind(1, *id);
+        keep.Bind(2, name);
+        keep.Bind(3, value);
+        if (int code = keep.Step(); code != SQLITE_DONE)
+            return Fail(code);
+    }
+    return Problem::None;
+}
+
+Problem SqliteHistory::Keep(const Answer* answer, const Series* series, std::int64_t utcMillis, int utcOffsetMinutes)
+{
+    if (Problem problem; !Begin(&problem))
+        return problem;
     // The session is kept with its first answer, in the same transaction: a run
     // that answers nothing leaves none.
-    std::int64_t session = m_session ? m_session->id : 0;
-    if (m_session && session == 0) {
-        Statement insert(m_db, "INSERT INTO session (utc_ms, utc_offset_min, desktop, compositor) VALUES (?,?,?,?)");
-        if (insert.Prepared() != SQLITE_OK)
-            return Fail(insert.Prepared());
-        insert.Bind(1, utcMillis);
-        insert.Bind(2, std::int64_t{utcOffsetMinutes});
-        insert.Bind(3, m_session->desktop);
-        insert.Bind(4, m_session->compositor);
-        if (int code = insert.Step(); code != SQLITE_DONE)
-            return Fail(code);
-        session = sqlite3_last_insert_rowid(m_db);
-    }
+    std::int64_t session = 0;
+    if (Problem problem = KeepSession(utcMillis, utcOffsetMinutes, &session); problem != Problem::None)
+        return problem;
     if (answer) {
         Statement insert(m_db,
                          "INSERT INTO answer (utc_ms, utc_offset_min, mode, colour, verdict, shown_ms, raw_ms, "
@@ -146,6 +186,60 @@ void SqliteHistory::BeginSession(const Session& session)
 {
     m_session = session;
     m_session->id = 0;  // kept with its first answer
+}
+
+Problem SqliteHistory::AddRating(const Rating& rating)
+{
+    if (Problem problem; !Begin(&problem))
+        return problem;
+    std::int64_t session = 0;
+    if (Problem problem = KeepSession(rating.utcMillis, rating.utcOffsetMinutes, &session); problem != Problem::None)
+        return problem;
+    Statement insert(m_db, "INSERT INTO rating (session, utc_ms, utc_offset_min, name, scale, value, rt_ms) "
+                           "VALUES (?,?,?,?,?,?,?)");
+    if (insert.Prepared() != SQLITE_OK)
+        return Fail(insert.Prepared());
+    if (session > 0)
+        insert.Bind(1, session);
+    else
+        sqlite3_bind_null(*insert, 1);  // refused: a rating belongs to a session
+    insert.Bind(2, rating.utcMillis);
+    insert.Bind(3, std::int64_t{rating.utcOffsetMinutes});
+    insert.Bind(4, rating.name);
+    insert.Bind(5, rating.scale);
+    insert.Bind(6, std::int64_t{rating.value});
+    insert.BindOrNull(7, rating.rtMs);
+    if (int code = insert.Step(); code != SQLITE_DONE)
+        return Fail(code);
+    if (int code = Exec(m_db, "COMMIT"); code != SQLITE_OK)
+        return Fail(code);
+    m_session->id = session;
+    return Problem::None;
+}
+
+Problem SqliteHistory::EndSession(bool endedEarly, std::int64_t utcMillis, int utcOffsetMinutes)
+{
+    // A run of a person training alone that answered nothing leaves nothing, and a
+    // session kept already need only be marked.
+    if (!m_session || (m_session->id == 0 && m_session->participant.empty()) || (m_session->id != 0 && !endedEarly))
+        return Problem::None;
+    if (Problem problem; !Begin(&problem))
+        return problem;
+    std::int64_t session = 0;
+    if (Problem problem = KeepSession(utcMillis, utcOffsetMinutes, &session);
+        problem != Problem::None)
+        return problem;
+    Statement mark(m_db, "UPDATE session SET ended_early = ? WHERE id = ?");
+    if (mark.Prepared() != SQLITE_OK)
+        return Fail(mark.Prepared());
+    mark.Bind(1, std::int64_t{endedEarly});
+    mark.Bind(2, session);
+    if (int code = mark.Step(); code != SQLITE_DONE)
+        return Fail(code);
+    if (int code = Exec(m_db, "COMMIT"); code != SQLITE_OK)
+        return Fail(code);
+    m_session->id = session;
+    return Problem::None;
 }
 
 }  // namespace history
