@@ -23,6 +23,7 @@ namespace page {
 constexpr const char* kExplanation = "explanation";  // the index page
 constexpr const char* kTask = "task";                // a mode's game
 constexpr const char* kPvt = "pvt";                  // the PVT
+constexpr const char* kStudy = "study";              // a study's own pages (instructions, ratings, pauses)
 }  // namespace page
 namespace timerstate {
 constexpr const char* kPause = "pause";    // timer 1 runs the random wait

@@ -11,14 +11,16 @@ constexpr std::uint32_t kFalseStartShownMs = 500;
 
 }  // namespace
 
-Procedure::Procedure(Test test, bool practice, std::uint32_t seed) : m_test(test), m_practice(practice)
+Procedure::Procedure(Test test, bool practice, std::uint32_t seed, std::uint32_t testMs)
+    : m_test(test), m_practice(practice), m_testMs(testMs)
 {
     m_random.Seed(seed);
 }
 
 std::uint32_t Procedure::Length() const
 {
-    return static_cast<std::uint32_t>(RulesOf(m_test).minutes * 60'000 + (m_practice ? kPracticeMs : 0));
+    const auto testMs = m_testMs != 0 ? m_testMs : static_cast<std::uint32_t>(RulesOf(m_test).minutes * 60'000);
+    return testMs + (m_practice ? kPracticeMs : 0);
 }
 
 void Procedure::Begin(std::uint32_t now)

@@ -15,8 +15,9 @@ namespace pvt {
 class Procedure {
 public:
     // practice: the first minute is added before the test and not scored. seed: of
-    // the random intervals.
-    Procedure(Test test, bool practice, std::uint32_t seed);
+    // the random intervals. testMs: the test's time where it is not the rules' (a
+    // shortened test for the program's own tests); 0: the rules'.
+    Procedure(Test test, bool practice, std::uint32_t seed, std::uint32_t testMs = 0);
 
     Test GetTest() const { return m_test; }
     bool HasPractice() const { return m_practice; }
@@ -92,6 +93,7 @@ private:
 
     Test m_test;
     bool m_practice;
+    std::uint32_t m_testMs;
     RuntimeRandom m_random;
     Phase m_phase = Phase::Interval;
     bool m_stopped = false;

@@ -1,4 +1,5 @@
 #include "study/Protocol.h"
+#include "study/Plan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +31,34 @@ bool IsLabel(const std::string& label)
 {
     return !label.empty() && label.size() <= 32 &&
            std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isalnum(c) && c < 0x80; });
+}
+
+std::string NewSessionLabel(const std::vector<std::string>& held, const std::string& asked)
+{
+    auto isNumber = [](const std::string& label) {
+        return !label.empty() && label.size() <= 9 &&
+               std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isdigit(c); });
+    };
+    auto isHeld = [&](const std::string& label) { return std::find(held.begin(), held.end(), label) != held.end(); };
+    if (asked.empty() || isNumber(asked)) {
+        // An unnamed session counts as the first.
+        long highest = 1;
+        std::size_t width = asked.size();
+        for (const std::string& label : held)
+            if (isNumber(label)) {
+                highest = std::max(highest, std::stol(label));
+                width = std::max(width, label.size());
+            }
+        std::string next = std::to_string(highest + 1);
+        // Kept as wide as the labels given ("02" after "01").
+        if (!asked.empty() && asked[0] == '0' && next.size() < width)
+            next.insert(0, width - next.size(), '0');
+        return next;
+    }
+    const std::string stem = asked.substr(0, 30);  // room for two digits
+    for (int n = 2;; ++n)
+        if (const std::string label = stem + std::to_string(n); !isHeld(label))
+            return label;
 }
 
 }  // namespace study

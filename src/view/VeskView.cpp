@@ -50,6 +50,10 @@ void CVeskView::OnDraw(Canvas& dc)
             ClearClientArea();
             m_pvtPage.Draw(dc);
             doc.m_bAttemptOver = true;
+        } else if (doc.m_strPage == page::kStudy) {
+            ClearClientArea();
+            m_study.Draw(dc);
+            doc.m_bAttemptOver = true;
         } else {
             dc.SelectFont(m_fontText);
             if (doc.m_bAttemptOver)

@@ -15,6 +15,7 @@
 //   history/HistoryQueue.cpp     the answers handed over, written after the paint
 //   pvt/PvtPage.cpp              the PVT's page, an object the view owns: its run, its scores, its trials' history
 //   markers/MarkerFeed.cpp       the event markers for a lab's recorder, an object the view owns
+//   study/StudyRun.cpp           a study's run through a protocol's steps, an object the view owns
 #pragma once
 
 #include <optional>
@@ -32,6 +33,7 @@
 #include "view/markers/MarkerFeed.h"
 #include "view/pvt/PvtPage.h"
 #include "view/records/RecordsFile.h"
+#include "view/study/StudyRun.h"
 
 // The scopes ResetState resets.
 namespace reset {
@@ -101,6 +103,15 @@ public:
     bool IsPvtRunning() const { return m_pvtPage.Running(); }
     const pvt::Procedure* Pvt() const { return m_pvtPage.Procedure(); }
 
+    // --- a study ----------------------------------------------------------------------
+    // Takes the participant of plan through its protocol's steps (or, for a plan
+    // without one, asks about a session the history holds, then shows the index
+    // page); session: the run's session, as kept.
+    void BeginStudy(study::Plan plan, history::Session session);
+    bool InStudy() const { return m_study.Active(); }
+    // The PVT's time other than the rules' (the program's own tests).
+    void SetPvtTestMs(std::uint32_t testMs) { m_pvtPage.SetTestMs(testMs); }
+
     // --- the markers for a lab's recorder ----------------------------------------------
     // The display has said when the latest paint's picture was shown.
     void PictureShown() { m_markers.PictureShown(); }
@@ -155,6 +166,8 @@ private:
     void ShowPvtPage();
     // Starts the test at once.
     void StartPvt(pvt::Test test);
+    // Shows what a study's run says to show.
+    void ShowStudy(const StudyRun::Next& next);
 
     // records start-up, exit and recovery
     void ComputeFilePositions();
@@ -230,5 +243,6 @@ private:
     HistoryQueue m_history{m_doc, m_platform};  // handed over, not yet written
     MarkerFeed m_markers{m_platform, m_history};
     PvtPage m_pvtPage{m_doc, m_platform, m_history, m_markers, m_fontText, m_brushRed};
+    StudyRun m_study{m_doc, m_platform, m_history, m_fontText};
     std::optional<bool> m_button;  // the press handled is the left (true) or right mouse button
 };

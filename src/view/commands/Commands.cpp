@@ -46,6 +46,9 @@ bool IsPvt(int command)
 
 bool CVeskView::OnCommand(int command)
 {
+    // A study's run leaves neither for the index page, nor for a mode or the PVT.
+    if (m_study.Active() && (IsIndexPage(command) || ModeOf(command) || IsPvt(command)))
+        return true;
     if (IsIndexPage(command))
         ShowIndexPage();
     else if (const char mode = ModeOf(command))
@@ -74,7 +77,7 @@ bool CVeskView::IsCommandEnabled(int command) const
     if (const char mode = ModeOf(command))
         return CanChooseMode(mode);
     if (IsPvt(command))
-        return GetDocument().m_strPage != page::kPvt;
+        return GetDocument().m_strPage != page::kPvt && !m_study.Active();
     if (const char language = LanguageOf(command))
         return CanChooseLanguage(language);
     if (command == cmd::kMenuLslMarkers)
@@ -99,12 +102,12 @@ void CVeskView::ChooseLanguage(char chLanguage)
 
 bool CVeskView::CanShowIndexPage() const
 {
-    return GetDocument().m_strPage != page::kExplanation;
+    return GetDocument().m_strPage != page::kExplanation && !m_study.Active();
 }
 
 bool CVeskView::CanChooseMode(char chMode) const
 {
-    return !(GetDocument().m_chMode == chMode && GetDocument().m_strPage == page::kTask);
+    return !(GetDocument().m_chMode == chMode && GetDocument().m_strPage == page::kTask) && !m_study.Active();
 }
 
 bool CVeskView::CanChooseLanguage(char chLanguage) const

@@ -111,6 +111,8 @@ void CVeskView::OnTimer(unsigned /*nIdEvent*/)
 {
     if (GetDocument().m_strPage == page::kPvt)
         m_pvtPage.OnTimer();
+    else if (GetDocument().m_strPage == page::kStudy)
+        m_study.OnTimer();
     else
         ExpireTimer();
 }
@@ -228,6 +230,14 @@ void CVeskView::OnKeyDown(unsigned nChar, unsigned /*nRepCnt*/, unsigned nFlags)
     if (nChar == doc.m_nAnswerKey && m_platform.clock.GetTickCount() - doc.m_dwAnswerTick < kBounceMs)
         return;
 
+    if (m_study.Active()) {
+        const StudyRun::Seen seen{doc.m_strPage == page::kTask && doc.m_bSeriesComplete,
+                                  doc.m_strPage == page::kPvt && m_pvtPage.Over()};
+        if (StudyRun::Next next; m_study.OnKey(nChar, seen, &next)) {
+            ShowStudy(next);
+            return;
+        }
+    }
     if (doc.m_strPage == page::kPvt && m_pvtPage.OnKey(nChar, InputName(nChar)))
         return;
     const bool earlyPress = doc.m_bPauseRunning && !doc.m_bFalseStart;
@@ -349,6 +359,48 @@ void CVeskView::StartPvt(pvt::Test test)
     if (GetDocument().m_strPage != page::kPvt)
         ShowPvtPage();
     m_pvtPage.Start(test);
+}
+
+void CVeskView::BeginStudy(study::Plan plan, history::Session session)
+{
+    ShowStudy(m_study.Begin(std::move(plan), std::move(session)));
+}
+
+void CVeskView::ShowStudy(const StudyRun::Next& next)
+{
+    CVeskDoc& doc = GetDocument();
+    switch (next.show) {
+    case StudyRun::Show::Same:
+        return;
+    case StudyRun::Show::Index:
+        ShowIndexPage();
+        return;
+    case StudyRun::Show::Series:
+        ChooseMode(LetterOf(next.mode));  // a new series, on the mode's page
+        return;
+    case StudyRun::Show::Pvt:
+        if (doc.m_strPage == page::kTask)
+            ShowPvtPage();  // the series' page left as for any other page
+        doc.m_strPage = page::kPvt;
+        m_pvtPage.Offer(next.test, next.practice);
+        return;
+    case StudyRun::Show::LeaveSeries:
+        // Whatever the series was doing ends as it does for the index page.
+        doc.m_bSeriesComplete = false;
+        ExpireTimer();
+        ResetState(reset::kResults);
+        ResetState(reset::kButton);
+        break;
+    case StudyRun::Show::LeavePvt:
+        m_pvtPage.Leave();  // a test under way is kept, marked stopped
+        break;
+    case StudyRun::Show::Page:
+        if (doc.m_strPage == page::kPvt)
+            m_pvtPage.Leave();
+        break;
+    }
+    doc.m_strPage = page::kStudy;
+    Invalidate();
 }
 
 void CVeskView::ResetState(std::string_view scope)

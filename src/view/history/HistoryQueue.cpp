@@ -63,6 +63,36 @@ void HistoryQueue::Hand(std::optional<history::Answer> answer, std::optional<his
     m_platform.window.PostTask([this] { Write(false); });
 }
 
+void HistoryQueue::HandRating(const history::Rating& rating)
+{
+    m_queue.push_back({std::nullopt, std::nullopt, rating});
+    m_platform.window.PostTask([this] { Write(false); });
+}
+
+void HistoryQueue::HandSessionEnd(bool early, std::int64_t utcMillis, int utcOffsetMinutes)
+{
+    m_queue.push_back({std::nullopt, std::nullopt, std::nullopt, SessionEnd{early, utcMillis, utcOffsetMinutes}});
+    m_platform.window.PostTask([this] { Write(false); });
+}
+
+void HistoryQueue::BeginSession(const history::Session& session)
+{
+    if (m_platform.history)
+        m_platform.history->BeginSession(session);
+}
+
+history::Problem HistoryQueue::Keep(const Handed& handed)
+{
+    history::Log& log = *m_platform.history;
+    if (handed.answer)
+        return log.Add(*handed.answer, handed.series ? &*handed.series : nullptr);
+    if (handed.series)
+        return log.AddSeries(*handed.series);
+    if (handed.rating)
+        return log.AddRating(*handed.rating);
+    return log.EndSession(handed.end->early, handed.end->utcMillis, handed.end->utcOffsetMinutes);
+}
+
 std::optional<std::string> HistoryQueue::Setting(const std::string& key) const
 {
     return Keeping() ? m_platform.history->Setting(key) : std::nullopt;
@@ -82,9 +112,7 @@ void HistoryQueue::Write(bool ending)
         if (doc.m_nHistoryProblem != 0 || !m_platform.history)
             break;
         const Handed& logged = m_queue[written];
-        const history::Problem problem =
-            logged.answer ? m_platform.history->Add(*logged.answer, logged.series ? &*logged.series : nullptr)
-                          : m_platform.history->AddSeries(*logged.series);
+        const history::Problem problem = Keep(logged);
         if (problem == history::Problem::None)
             continue;
         if (problem == history::Problem::Locked) {

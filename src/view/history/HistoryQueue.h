@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ public:
     // An answer, a series, or both (the answer that ended it); written after the
     // paint in progress.
     void Hand(std::optional<history::Answer> answer, std::optional<history::Series> series);
+    // A study's rating, and the end of its session (early: before its protocol's last
+    // step), written in turn with the answers.
+    void HandRating(const history::Rating& rating);
+    void HandSessionEnd(bool early, std::int64_t utcMillis, int utcOffsetMinutes);
+    // The run's session as it is to be kept from now on (its labels settled).
+    void BeginSession(const history::Session& session);
     // Writes what was handed over and not yet written; a problem stops the history
     // and, unless the program is ending, is told in the window.
     void Write(bool ending);
@@ -35,10 +42,18 @@ public:
     const char* WaitingText() const;
 
 private:
-    struct Handed {
-        std::optional<history::Answer> answer;  // none: a series that ended after its last answer
-        std::optional<history::Series> series;
+    struct SessionEnd {
+        bool early = false;
+        std::int64_t utcMillis = 0;
+        int utcOffsetMinutes = 0;
     };
+    struct Handed {
+        std::optional<history::Answer> answer;  // none: a series that ended after its last answer, or
+        std::optional<history::Series> series;  // neither: a rating or a session's end
+        std::optional<history::Rating> rating = std::nullopt;
+        std::optional<SessionEnd> end = std::nullopt;
+    };
+    history::Problem Keep(const Handed& handed);
     CVeskDoc& m_doc;
     Platform m_platform;
     std::vector<Handed> m_queue;  // handed over, not yet written

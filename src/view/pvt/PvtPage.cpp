@@ -131,22 +131,24 @@ bool PvtPage::Running() const
     return m_pvt && m_pvt->GetPhase() != pvt::Procedure::Phase::Over;
 }
 
-void PvtPage::Offer(pvt::Test test)
+void PvtPage::Offer(pvt::Test test, std::optional<bool> practice)
 {
     Leave();
     m_offered = test;
+    m_offeredPractice = practice;
     m_platform.window.Invalidate(true);
 }
 
-void PvtPage::Start(pvt::Test test)
+void PvtPage::Start(pvt::Test test, std::optional<bool> practice)
 {
     Leave();
+    const bool withPractice = practice.value_or(Practice());
     const TimeOfDay now = m_platform.clock.Now();
     // The intervals are drawn from a seed no one can foresee: the moment of the start.
     const auto seed = static_cast<std::uint32_t>(now.seconds * 1000 + now.millis);
-    m_pvt.emplace(test, Practice(), seed);
+    m_pvt.emplace(test, withPractice, seed, m_testMs);
     m_pvt->Begin(m_platform.clock.GetTickCount());
-    m_markers.PvtStarted(pvt::RulesOf(test).name, Practice());
+    m_markers.PvtStarted(pvt::RulesOf(test).name, withPractice);
     m_shown = {};
     m_nTrialsLogged = 0;
     ScheduleTimer();
@@ -166,6 +168,7 @@ void PvtPage::Leave()
         KillTimer();
     m_pvt.reset();
     m_offered.reset();
+    m_offeredPractice.reset();
     m_bCounterDue = false;
     m_shown = {};
 }
@@ -242,7 +245,7 @@ bool PvtPage::OnKey(unsigned nChar, const std::string& input)
         return true;
     }
     if (m_offered && nChar != vk::kEscape) {
-        Start(*m_offered);
+        Start(*m_offered, m_offeredPractice);
         return true;
     }
     if (m_pvt && nChar == vk::kEnter) {

@@ -25,11 +25,16 @@ public:
     PvtPage& operator=(const PvtPage&) = delete;
 
     // With the page up: shows what the test asks and how long it lasts; any key but
-    // Esc starts it.
-    void Offer(pvt::Test test);
+    // Esc starts it. practice: with the practice minute or not, whatever the page's
+    // choice (a protocol's step says); none: as the page's choice.
+    void Offer(pvt::Test test, std::optional<bool> practice = std::nullopt);
     // With the page up: starts the test at once.
-    void Start(pvt::Test test);
+    void Start(pvt::Test test, std::optional<bool> practice = std::nullopt);
     bool Running() const;
+    // A test has run on the page and is over (its scores are up).
+    bool Over() const { return m_pvt && !Running(); }
+    // The test's time other than the rules' (the program's own tests); 0: the rules'.
+    void SetTestMs(std::uint32_t testMs) { m_testMs = testMs; }
     // Leaving the page while a test runs stops it (kept as stopped).
     void Leave();
     // The program's end cuts a running test short: it is kept, marked stopped.
@@ -62,6 +67,8 @@ private:
     // many trials went to the history.
     std::optional<pvt::Procedure> m_pvt;
     std::optional<pvt::Test> m_offered;  // shown with its instructions, started by a key
+    std::optional<bool> m_offeredPractice;
+    std::uint32_t m_testMs = 0;
     bool m_bCounterDue = false;
     pvt::Procedure::Display m_shown;
     std::optional<bool> m_practice;

@@ -347,6 +347,7 @@ void CVeskView::ShowNotices()
 void CVeskView::OnDestroy()
 {
     m_pvtPage.StopIfRunning();  // a test the program's end cuts short is kept, marked stopped
+    m_study.EndIfRunning();     // a study's session under way is kept, marked as ended early
     m_history.Write(true);  // an answer whose result has just been drawn is kept too
     SaveRecords();
     m_markers.Turn(false, false);  // the session's end, sent to a recorder that listens

@@ -1,0 +1,70 @@
+#include "host/StudyStart.h"
+
+#include "platform/File.h"
+#include "study/Counterbalance.h"
+#include "study/ProtocolFile.h"
+
+namespace host {
+
+bool PlanStudy(const Launch& launch, study::Plan* plan, std::string* refusal)
+{
+    *plan = {};
+    plan->participant = launch.participant.value_or("");
+    plan->session = launch.session.value_or("");
+    plan->group = launch.group;
+    if (launch.protocol.empty())
+        return true;
+    const std::optional<std::string> text = File::ReadAll(launch.protocol);
+    if (!text) {
+        *refusal = "cannot read the protocol " + launch.protocol;
+        return false;
+    }
+    study::Protocol protocol;
+    std::string error;
+    if (!study::ReadProtocol(*text, &protocol, &error)) {
+        *refusal = launch.protocol + ", " + error;
+        return false;
+    }
+    if (plan->participant.empty()) {
+        *refusal = "a protocol needs the participant's label: --participant LABEL (letters and digits)";
+        return false;
+    }
+    const int counterbalanced = study::CounterbalancedCount(protocol);
+    if (counterbalanced >= 2 && plan->group == 0) {
+        *refusal = launch.protocol + " counterbalances " + std::to_string(counterbalanced) +
+                   " steps: --group N says the participant's group (1 to " +
+                   std::to_string(study::SquareRows(counterbalanced)) + " give every order once)";
+        return false;
+    }
+    plan->protocol = protocol.name;
+    plan->steps = study::StepsForGroup(protocol, plan->group == 0 ? 1 : plan->group);
+    return true;
+}
+
+void CheckHeldSession(const std::vector<history::KeptSession>& kept, study::Plan* plan)
+{
+    plan->proposedSession.clear();
+    if (plan->participant.empty())
+        return;
+    std::vector<std::string> held;
+    bool clash = false;
+    for (const history::KeptSession& session : kept)
+        if (session.session.participant == plan->participant) {
+            held.push_back(session.session.label);
+            clash = clash || session.session.label == plan->session;
+        }
+    // A participant's free play without a session's label is kept run by run.
+    if (clash && (!plan->protocol.empty() || !plan->session.empty()))
+        plan->proposedSession = study::NewSessionLabel(held, plan->session);
+}
+
+history::Session SessionOf(const study::Plan& plan, history::Session desktop)
+{
+    desktop.participant = plan.participant;
+    desktop.label = plan.session;
+    desktop.protocol = plan.protocol;
+    desktop.group = plan.group;
+    return desktop;
+}
+
+}  // namespace host

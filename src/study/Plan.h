@@ -1,0 +1,29 @@
+// A study's run as the command line set it: who is tested, in which session and
+// group, and the protocol's steps in the order of that group.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "study/Protocol.h"
+
+namespace study {
+
+struct Plan {
+    std::string protocol;      // the protocol's name; empty: none (a participant's free play)
+    std::vector<Step> steps;   // in the group's order
+    std::string participant;   // the participant's label
+    std::string session;       // the session's label; empty: not named
+    int group = 0;             // 0: none given
+    // Not empty where the history holds this participant's session already: the
+    // label to go on with instead, if the experimenter agrees.
+    std::string proposedSession;
+};
+
+// The label of a new session for a participant who holds those of held (their
+// sessions' labels, "" for an unnamed one) and asked for asked: the next number
+// after the highest held where the labels are numbers, else asked with the first
+// number from 2 that makes it new.
+std::string NewSessionLabel(const std::vector<std::string>& held, const std::string& asked);
+
+}  // namespace study
