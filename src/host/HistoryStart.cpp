@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "history/CsvLog.h"
+#include "host/StudyStart.h"
 
 namespace host {
 
@@ -25,15 +26,25 @@ std::unique_ptr<history::SqliteHistory> StartHistory(const std::string& path, CV
     return log;
 }
 
-std::unique_ptr<history::Log> OpenAnswers(CVeskDoc& doc, const DesktopName& desktop, const char* answersCsv)
+std::unique_ptr<history::Log> OpenAnswers(CVeskDoc& doc, const DesktopName& desktop, const char* answersCsv,
+                                          study::Plan* plan, history::Session* begun)
 {
+    history::Session session{0, desktop.system, desktop.compositor};
+    if (plan)
+        session = SessionOf(*plan, session);
     std::unique_ptr<history::Log> answers;
-    if (answersCsv && *answersCsv)
+    if (answersCsv && *answersCsv) {
         answers = history::CsvLog::Open(answersCsv);
-    else
-        answers = StartHistory(history::kDatabaseName, doc);
+    } else if (auto kept = StartHistory(history::kDatabaseName, doc)) {
+        // Nothing of a session the history holds is overwritten: the run asks first.
+        if (std::vector<history::KeptSession> sessions; plan && kept->ReadSessions(&sessions))
+            CheckHeldSession(sessions, plan);
+        answers = std::move(kept);
+    }
     if (answers)
-        answers->BeginSession({0, desktop.system, desktop.compositor});
+        answers->BeginSession(session);
+    if (begun)
+        *begun = session;
     return answers;
 }
 

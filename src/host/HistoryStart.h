@@ -8,6 +8,7 @@
 #include "history/HistoryLog.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "platform/DesktopName.h"
+#include "study/Plan.h"
 
 namespace host {
 
@@ -21,6 +22,9 @@ std::unique_ptr<history::SqliteHistory> StartHistory(const std::string& path, CV
 // The run's answers with a session of desktop begun: kept in the history beside the
 // records, or, where answersCsv names a file (the timing benchmarks), appended to it
 // as CSV rows, leaving the user's history alone. Null where they cannot be kept.
-std::unique_ptr<history::Log> OpenAnswers(CVeskDoc& doc, const DesktopName& desktop, const char* answersCsv);
+// plan, where given: the session is the plan's participant's, and the plan learns
+// whether the history holds that session already; *begun is the session begun.
+std::unique_ptr<history::Log> OpenAnswers(CVeskDoc& doc, const DesktopName& desktop, const char* answersCsv,
+                                          study::Plan* plan = nullptr, history::Session* begun = nullptr);
 
 }  // namespace host

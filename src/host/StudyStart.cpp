@@ -1,5 +1,7 @@
 #include "host/StudyStart.h"
 
+#include <cstdlib>
+
 #include "platform/File.h"
 #include "study/Counterbalance.h"
 #include "study/ProtocolFile.h"
@@ -65,6 +67,16 @@ history::Session SessionOf(const study::Plan& plan, history::Session desktop)
     desktop.protocol = plan.protocol;
     desktop.group = plan.group;
     return desktop;
+}
+
+std::uint32_t TestPvtMs()
+{
+    const char* text = std::getenv("KBR_DORIN_TEST_PVT_MS");
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    return *end == '\0' && ms >= 1000 && ms <= 600'000 ? static_cast<std::uint32_t>(ms) : 0;
 }
 
 }  // namespace host

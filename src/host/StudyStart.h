@@ -3,6 +3,7 @@
 // checked against those the history holds.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,9 @@ void CheckHeldSession(const std::vector<history::KeptSession>& kept, study::Plan
 
 // The session the run is kept as: desktop's, with the plan's labels.
 history::Session SessionOf(const study::Plan& plan, history::Session desktop);
+
+// The PVT's time in ms where the program's own tests shorten it
+// (KBR_DORIN_TEST_PVT_MS, 1000 to 600000); else 0, the rules' time.
+std::uint32_t TestPvtMs();
 
 }  // namespace host

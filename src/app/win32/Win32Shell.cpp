@@ -20,6 +20,7 @@
 #include "markers/lsl/LslOutlet.h"
 #include "host/CommandLine.h"
 #include "host/HistoryStart.h"
+#include "host/StudyStart.h"
 #include "platform/DesktopName.h"
 #include "platform/win32/WindowObject.h"
 #include "pvt/Pvt.h"
@@ -548,6 +549,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     case host::Launch::What::Play:
         break;
     }
+    // A protocol is read whole before anything starts: a fault in it ends the run here.
+    study::Plan plan;
+    if (std::string refusal; !host::PlanStudy(launch, &plan, &refusal)) {
+        Tell(STD_ERROR_HANDLE, "kbr_dorin: " + refusal + "\n");
+        return host::kRefusedStatus;
+    }
     // The answers are kept in the history beside the records. A timing benchmark
     // has them appended as CSV rows to the file KBR_DORIN_ANSWERS_CSV names (from
     // where it was started) instead, and leaves the user's history alone.
@@ -556,7 +563,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     const std::string csvPath = csv && *csv ? std::filesystem::absolute(csv, ignored).string() : "";
     const bool inDataFolder = EnterDataFolder();
     CVeskDoc doc(clock.Now().millis);
-    const std::unique_ptr<history::Log> answers = host::OpenAnswers(doc, DescribeDesktop(), csvPath.c_str());
+    history::Session session;
+    const std::unique_ptr<history::Log> answers =
+        host::OpenAnswers(doc, DescribeDesktop(), csvPath.c_str(), &plan, &session);
     if (!inDataFolder)
         doc.m_nNotices |= notice::kDataFolder;
     int code = 0;
@@ -568,8 +577,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         ::SetFocus(frame.ViewWindow().Handle());
         if (launch.lsl)
             frame.ViewWindow().View().Markers().Turn(true, false);
+        frame.ViewWindow().View().SetPvtTestMs(host::TestPvtMs());
         if (pvt::Test test; pvt::TestOfMinutes(launch.pvtMinutes, &test))
             frame.ViewWindow().View().OfferPvt(test);
+        if (!plan.participant.empty())
+            frame.ViewWindow().View().BeginStudy(plan, session);
         MSG msg;
         while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
             ::TranslateMessage(&msg);

@@ -15,6 +15,7 @@
 #include "app/wx/vesk.h"
 #include "history/exports/CommandLineExport.h"
 #include "host/CommandLine.h"
+#include "host/StudyStart.h"
 #include "resources/Version.h"
 
 namespace {
@@ -93,6 +94,12 @@ int main(int argc, char** argv)
     case host::Launch::What::Play:
         break;
     }
+    // A protocol is read whole before anything starts: a fault in it ends the run here.
+    study::Plan plan;
+    if (std::string refusal; !host::PlanStudy(launch, &plan, &refusal)) {
+        std::fprintf(stderr, "kbr_dorin: %s\n", refusal.c_str());
+        return host::kRefusedStatus;
+    }
     argc = 1;  // the rest is the program's, not the toolkit's
     // The program draws nothing with OpenGL. Without this, GTK probes OpenGL when it
     // opens the display, which on machines without a GPU loads a software renderer
@@ -106,6 +113,7 @@ int main(int argc, char** argv)
     if (!inDataFolder)
         app->TellAtStart(notice::kDataFolder);
     app->StartPvtAtStart(launch.pvtMinutes);
+    app->StartStudyAtStart(std::move(plan));
     if (launch.lsl)
         app->SendMarkersAtStart();
     wxApp::SetInstance(app);

@@ -15,6 +15,7 @@
 #include "app/wx/DisplayLoss.h"
 #include "app/wx/MainFrm.h"
 #include "host/HistoryStart.h"
+#include "host/StudyStart.h"
 
 #include <wx/log.h>
 
@@ -82,8 +83,11 @@ bool CVeskApp::OnInit()
     frame->ViewWindow().SetFocus();
     if (m_markersAtStart)
         frame->ViewWindow().View().Markers().Turn(true, false);
+    frame->ViewWindow().View().SetPvtTestMs(host::TestPvtMs());
     if (pvt::Test test; pvt::TestOfMinutes(m_pvtMinutes, &test))
         frame->ViewWindow().CallAfter([frame, test] { frame->ViewWindow().View().OfferPvt(test); });
+    if (!m_plan.participant.empty())
+        frame->ViewWindow().CallAfter([this, frame] { frame->ViewWindow().View().BeginStudy(m_plan, m_session); });
     return true;
 }
 
@@ -101,7 +105,7 @@ CMainFrame* CVeskApp::CreateMainWindow()
     m_doc->m_nNotices |= m_startNotices;
     // The history is kept beside the records; when it cannot be, the window says
     // why and the game goes on without it.
-    m_history = host::OpenAnswers(*m_doc, DescribeDesktop(), nullptr);
+    m_history = host::OpenAnswers(*m_doc, DescribeDesktop(), nullptr, &m_plan, &m_session);
     m_frame = new CMainFrame(*m_doc, m_clock, m_sound, m_volume, m_history.get(), &m_outlets);
     WatchCloseRequests(*m_frame, [] { CloseOnSignal(0); });
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {

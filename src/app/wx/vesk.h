@@ -11,6 +11,7 @@
 #include "platform/posix/AlsaSound.h"
 #include "platform/VolumeNumber.h"
 #include "platform/posix/SteadyClock.h"
+#include "study/Plan.h"
 
 class CMainFrame;
 
@@ -36,6 +37,8 @@ public:
     void StartPvtAtStart(int minutes) { m_pvtMinutes = minutes; }
     // Markers on Lab Streaming Layer from the start, for this run (--lsl).
     void SendMarkersAtStart() { m_markersAtStart = true; }
+    // A participant's run: the plan's protocol, or the labels alone.
+    void StartStudyAtStart(study::Plan plan) { m_plan = std::move(plan); }
 
 private:
     static void CloseOnSignal(int signal);
@@ -51,4 +54,6 @@ private:
     int m_pvtMinutes = 0;
     markers::LslOutlets m_outlets;
     bool m_markersAtStart = false;
+    study::Plan m_plan;
+    history::Session m_session;  // as the history keeps the run
 };

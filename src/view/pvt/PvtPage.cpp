@@ -101,6 +101,12 @@ constexpr LangText kPerformance = {"Performance score: %.1f %%", "Pokazatel: %.1
 constexpr LangText kAgainHint = {"[Enter] - again.  [Esc] - index page.", "[Enter] - escio raz.  [Esc] - indeks.",
                                  "[Enter] - dar kartą.  [Esc] - indekso puslapis.",
                                  "[Enter] - dar karta.  [Esc] - indekso puslapis."};
+// In a study's protocol Esc asks whether to end the session, and the test is
+// not played again.
+constexpr LangText kStudyStartHint = {"Any key - start.", "Liubaja klavisha - start.", "Bet kuris klavišas - pradėti.",
+                                      "Bet kuris klavisas - pradeti."};
+constexpr LangText kStudyNextHint = {"Any key - go on.", "Liubaja klavisha - dalshe.", "Bet kuris klavišas - toliau.",
+                                     "Bet kuris klavisas - toliau."};
 
 constexpr int kLeftX = 30;
 constexpr int kRightX = 290;
@@ -384,7 +390,7 @@ void PvtPage::Draw(Canvas& dc)
         line(kLeftX, 2, Format(ChooseText(lang, kOffered), rules.name, rules.minutes, rules.shortestIntervalMs / 1000,
                                rules.longestIntervalMs / 1000));
         paragraph(4, 4, howTo);
-        line(kLeftX, 9, ChooseText(lang, kStartHint));
+        line(kLeftX, 9, ChooseText(lang, m_bInStudy ? kStudyStartHint : kStartHint));
         return;
     }
     if (!m_pvt) {  // the choice
@@ -442,5 +448,5 @@ void PvtPage::Draw(Canvas& dc)
     line(kRightX, 5, Format(ChooseText(lang, kFalseStarts), s.falseStarts));
     line(kRightX, 6, Format(ChooseText(lang, kTimeouts), s.timeouts));
     paragraph(8, 2, Format(ChooseText(lang, kScoresHow), rules.lapseMs));
-    line(kLeftX, 10, ChooseText(lang, kAgainHint));
+    line(kLeftX, 10, ChooseText(lang, m_bInStudy ? kStudyNextHint : kAgainHint));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/Format.h"
+#include "platform/WordWrap.h"
 #include "text/Language.h"
 #include "view/VeskView.h"  // the keys
 
@@ -346,10 +347,15 @@ void StudyRun::Draw(Canvas& dc)
     }
     const study::Step& step = m_plan.steps[m_step];
     switch (step.kind) {
-    case study::StepKind::Instructions:
-        paragraph(0, 14, step.text.In(lang));
-        line(15, ChooseText(lang, kAnyKey));
+    case study::StepKind::Instructions: {
+        // The hint right below the text, however many lines it takes.
+        const auto lines = WrapText(step.text.In(lang), client.right - kLeftX / 2 - kLeftX,
+                                    [&](std::string_view text) { return dc.GetTextExtent(text).cx; });
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            line(static_cast<int>(i), lines[i]);
+        line(static_cast<int>(lines.size()) + 1, ChooseText(lang, kAnyKey));
         break;
+    }
     case study::StepKind::Series:
         line(0, Format(ChooseText(lang, kSeriesStep), NameOf(step.mode).c_str(), step.series));
         break;
@@ -374,8 +380,8 @@ void StudyRun::Draw(Canvas& dc)
             line(4, scale);
             line(6, ChooseText(lang, kScaleHint));
         }
-        if (m_choice)
-            line(step.scale == study::Scale::Kss ? 14 : 8, Format(ChooseText(lang, kChosen), *m_choice));
+        if (m_choice && step.scale == study::Scale::ZeroToTen)
+            line(8, Format(ChooseText(lang, kChosen), *m_choice));
         break;
     case study::StepKind::Pvt:
         break;
