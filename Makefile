@@ -56,7 +56,7 @@ test: build build-asan build-fuzz windows
 	@# The sanitized program ended every way while dialogs, menus and messages are open.
 	KBR_TEST_PROGRAM=$(CURDIR)/$(ASAN_BUILD)/src/app/wx/kbr_dorin ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 \
 	  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $(BUILD)/tests/gui_tests \
-	  --gtest_filter='Ways*:Dialogs*:Situations*:ProgramTest.*:WindowManagerTest.*:WaylandTest.*'
+	  --gtest_filter='Ways*:Dialogs*:Situations*:ProgramTest.*:WindowManagerTest.*:WaylandTest.*:StudyProgramTest.AHeld*'
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -L fuzz
 
 # The .deb, in $(BUILD)/package.

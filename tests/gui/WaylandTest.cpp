@@ -230,3 +230,56 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     EXPECT_GT(records->records[0], 0.0) << "mode A's record, from the series";
     EXPECT_EQ(Read(errors), "") << "what the program printed";
 }
+
+// A study's protocol on the Wayland bed: the instructions gone on from with a click,
+// a sleepiness rating by keys, a pause that waits out its seconds before a key goes
+// on; the session kept with its labels, and, the program ended before its last
+// step, marked as ended early.
+TEST_F(WaylandTest, AProtocolIsPlayedStepByStep)
+{
+    std::ofstream(dir / "brief.toml") << "name = \"Brief\"\n\n[[step]]\ntype = \"instructions\"\ntext.en = \"Welcome.\"\n\n"
+                                         "[[step]]\ntype = \"rating\"\nscale = \"kss\"\n\n"
+                                         "[[step]]\ntype = \"pause\"\nseconds = 3\n\n"
+                                         "[[step]]\ntype = \"instructions\"\ntext.en = \"Last.\"\n\n"
+                                         "[[step]]\ntype = \"rating\"\nscale = \"kss\"\n";
+    const fs::path errors = dir / "errors.txt";
+    program = Spawn(dir, display, {Program(), "--protocol", "brief.toml", "--participant", "y2", nullptr},
+                    {"WAYLAND_DISPLAY=" + socket, "GDK_BACKEND=wayland", "XDG_RUNTIME_DIR=" + runtime.string()},
+                    Limits{false, errors.string()});
+    std::optional<ProgramWindow> view, before;
+    ASSERT_TRUE(WaitUntil([&] {
+        before = view;
+        view = FindViewIn(*output);
+        const bool settled = view && before && view->x == before->x && view->y == before->y &&
+                             view->width == before->width && view->height == before->height;
+        WaitUntil([] { return false; }, 200);
+        return settled;
+    }, 15000)) << "the window; the program printed: " << Read(errors) << ScreenSavedTo("wayland-study.png");
+    GiveKeyboard(*view);  // the click goes on from the instructions
+    WaitUntil([] { return false; }, 500);
+    PressKeysym(XK_8);
+    PressKeysym(XK_Return);
+    WaitUntil([] { return false; }, 1000);
+    PressKeysym(XK_space);  // too soon: the pause is not over
+    WaitUntil([] { return false; }, 2800);
+    PressKeysym(XK_space);  // over: the last instructions
+    WaitUntil([] { return false; }, 300);
+    PressKeysym(XK_3);       // goes on from them to the last rating
+    PressKeysym(XK_Return);  // with nothing chosen yet: nothing kept
+    WaitUntil([] { return false; }, 500);
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+    history::Problem problem;
+    const auto log = history::SqliteHistory::OpenForReading((dir / history::kDatabaseName).string(), &problem);
+    ASSERT_TRUE(log) << "the history";
+    std::vector<history::KeptSession> sessions;
+    ASSERT_TRUE(log->ReadSessions(&sessions));
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].session.participant + "/" + sessions[0].session.protocol, "y2/Brief");
+    EXPECT_EQ(sessions[0].session.desktop, "Wayland");
+    EXPECT_TRUE(sessions[0].endedEarly) << "ended at its last rating";
+    std::vector<history::KeptRating> ratings;
+    ASSERT_TRUE(log->ReadRatings(&ratings));
+    ASSERT_EQ(ratings.size(), 1u) << "a key during the pause went on from it";
+    EXPECT_EQ(ratings[0].rating.value, 8);
+}

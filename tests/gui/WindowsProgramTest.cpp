@@ -23,7 +23,8 @@ protected:
     }
     // keepHistory: the answers go into the program's history, as a user's do;
     // otherwise into CSV rows, as the timing benchmarks read them.
-    void StartExe(std::vector<const char*> arguments = {}, bool keepHistory = false)
+    void StartExe(std::vector<const char*> arguments = {}, bool keepHistory = false,
+                  const std::vector<std::string>& moreEnv = {})
     {
         std::vector<const char*> argv = {"/usr/bin/wine", exe.c_str()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -31,6 +32,7 @@ protected:
         std::vector<std::string> env = {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all"};
         if (!keepHistory)
             env.push_back("KBR_DORIN_ANSWERS_CSV=" + (dir / "answers.csv").string());
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         program = Spawn(dir, display, argv, env, Limits{false, (dir / "wine.log").string()});
     }
     std::optional<ProgramWindow> View()
@@ -560,6 +562,71 @@ TEST_F(WindowsProgramTest, AShortPvtBIsPlayedAndItsTrialsKept)
             ++answered;
     }
     EXPECT_GE(answered, kResponses) << "each counter answered 150 ms after it was seen:\n" << Read(dir / "answers.csv");
+}
+
+// A study's protocol under Wine: the instructions, a sleepiness rating and a short
+// PVT-B, each step started by a key, kept with the participant's labels.
+TEST_F(WindowsProgramTest, AProtocolIsPlayedStepByStepAndKeptWithItsLabels)
+{
+    std::ofstream(dir / "battery.toml") << "name = \"Brief\"\n\n[[step]]\ntype = \"instructions\"\n"
+                                           "text.en = \"Welcome.\"\n\n[[step]]\ntype = \"rating\"\nscale = \"kss\"\n\n"
+                                           "[[step]]\ntype = \"pvt-b\"\n";
+    StartExe({"--protocol", "battery.toml", "--participant", "w8", "--session", "1"}, true,
+             {"KBR_DORIN_TEST_PVT_MS=5000"});
+    std::optional<ProgramWindow> view;
+    ASSERT_TRUE(WaitUntil([&] { return (view = View()).has_value(); }, 60000)) << ScreenSavedTo("windows-study.png");
+    auto red = [&] {
+        return PixelsOfColour(display, view->x + view->width / 4, view->y + 40, view->width / 2, view->height - 60,
+                              0xFF0000);
+    };
+    // The keyboard is given with a click, which goes on from the instructions.
+    WaitUntil([] { return false; }, 1000);
+    view = View();
+    ClickAt(display, view->x + 20, view->y + view->height - 20);
+    WaitUntil([] { return false; }, 500);
+    PressKeysym(XK_6);
+    PressKeysym(XK_Return);
+    EXPECT_FALSE(WaitUntil([&] { return red() > 0; }, 4500)) << "a counter before the PVT's start";
+    PressKeysym(XK_space);
+    const auto start = std::chrono::steady_clock::now();
+    int responses = 0;
+    for (;;) {
+        const bool timeLeft = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5000);
+        if (!WaitUntil([&] { return red() > 100; }, timeLeft ? 500 : 1500)) {
+            if (timeLeft)
+                continue;
+            break;
+        }
+        WaitUntil([] { return false; }, 150);
+        PressKeysym(XK_space);
+        ++responses;
+        ASSERT_TRUE(WaitUntil([&] { return red() == 0; }, 3000)) << ScreenSavedTo("windows-study-pvt.png");
+    }
+    PressKeysym(XK_space);  // past the scores: the session is over
+    WaitUntil([] { return false; }, 500);
+    EXPECT_TRUE(Close());
+
+    history::Problem problem;
+    const auto log = history::SqliteHistory::OpenForReading((DataFolder() / history::kDatabaseName).string(), &problem);
+    ASSERT_TRUE(log) << static_cast<int>(problem);
+    std::vector<history::KeptSession> sessions;
+    ASSERT_TRUE(log->ReadSessions(&sessions));
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].session.participant + "/" + sessions[0].session.label + "/" + sessions[0].session.protocol,
+              "w8/1/Brief");
+    EXPECT_FALSE(sessions[0].endedEarly);
+    std::vector<history::KeptRating> ratings;
+    ASSERT_TRUE(log->ReadRatings(&ratings));
+    ASSERT_EQ(ratings.size(), 1u);
+    EXPECT_EQ(ratings[0].rating.value, 6);
+    int kept = 0;
+    ASSERT_TRUE(log->ForEachAnswer([&](const history::StoredAnswer& row) {
+        EXPECT_EQ(row.answer.test, "PVT-B");
+        EXPECT_EQ(row.session.participant, "w8");
+        kept += row.answer.verdict != history::Verdict::FalseStart ? 1 : 0;
+        return true;
+    }));
+    EXPECT_EQ(kept, responses);
 }
 
 // What a Windows screen reader finds, read from outside by another program under
