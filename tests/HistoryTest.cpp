@@ -942,7 +942,8 @@ TEST(History, AStudysSessionsAndRatingsAreKeptWithTheirLabels)
         Problem problem;
         auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
         ASSERT_TRUE(log);
-        history::Session first{0, "X11", "", "07", "2", "Morning battery", 3, {{"age", "34"}, {"sex", "F"}}};
+        history::Session first{0, "X11", "", "07", "2", "Morning battery", 3,
+                               {{"age", "34", "Age in years"}, {"sex", "F", "Sex as given"}}};
         log->BeginSession(first);
         Rating kss{t0, 60, "kss", "kss", 7, 2400};
         ASSERT_EQ(log->AddRating(kss), Problem::None);
@@ -968,7 +969,8 @@ TEST(History, AStudysSessionsAndRatingsAreKeptWithTheirLabels)
     const history::Session& first = sessions[0].session;
     EXPECT_EQ(first.participant + "/" + first.label + "/" + first.protocol, "07/2/Morning battery");
     EXPECT_EQ(first.group, 3);
-    EXPECT_EQ(first.values, (std::vector<std::pair<std::string, std::string>>{{"age", "34"}, {"sex", "F"}}));
+    EXPECT_EQ(first.values,
+              (std::vector<ParticipantValue>{{"age", "34", "Age in years"}, {"sex", "F", "Sex as given"}}));
     EXPECT_EQ(sessions[0].utcMillis, t0) << "begun with its rating";
     EXPECT_FALSE(sessions[0].endedEarly);
     EXPECT_EQ(sessions[1].session.participant, "08");
@@ -1078,7 +1080,7 @@ TEST(History, ABidsExportWritesOnlyANewOrEmptyFolder)
     std::filesystem::create_directory("used");
     std::ofstream("used/mine.txt") << "keep";
     EXPECT_EQ(ExportBids(kDatabaseName, "used", "01", "2.8.0", &error), -1);
-    EXPECT_NE(error.find("is not an empty folder"), std::string::npos) << error;
+    EXPECT_NE(error.find("is neither an empty folder nor a dataset this program wrote"), std::string::npos) << error;
     EXPECT_EQ(ReadWholeFile("used/mine.txt"), "keep");
     EXPECT_FALSE(std::filesystem::exists("used/dataset_description.json"));
     std::vector<std::string> left;
@@ -1092,6 +1094,60 @@ TEST(History, ABidsExportWritesOnlyANewOrEmptyFolder)
 // at a name it could take is never written through, a folder of the user's own by
 // such a name is never removed, no missing folder is made on the way to the target,
 // and a participant's label given empty is refused, not replaced.
+// Two machines' histories in one dataset: the second adds its participants, and its
+// new sessions of a participant the dataset holds; a third export of a session the
+// dataset holds is refused, naming it, and the dataset stays as it was.
+TEST(History, ABidsExportAddsAnotherHistorysParticipantsAndRefusesAClash)
+{
+    auto keep = [](const std::string& path, std::vector<history::Session> sessions) {
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(path, &problem);
+        ASSERT_TRUE(log);
+        std::int64_t utc = 1'796'911'402'123;
+        for (const history::Session& session : sessions) {
+            log->BeginSession(session);
+            Answer a;
+            a.utcMillis = utc += 60'000;
+            a.shownMs = a.rawMs = 250;
+            a.rawUs = 250'000;
+            ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+            if (!session.participant.empty()) {
+                ASSERT_EQ(log->AddRating({utc + 1, 0, "kss", "kss", 5, 1500}), Problem::None);
+            }
+        }
+    };
+    keep("one.db", {{0, "X11", "", "07", "1", "Battery", 1, {{"age", "30", "Age in years"}}}, {0, "X11", ""}});
+    keep("two.db", {{0, "X11", "", "08", "1", "Battery", 2, {{"sex", "F", "Sex"}}}, {0, "X11", "", "07", "2", "Battery", 1}});
+    std::filesystem::remove_all("ds");
+    std::string error;
+    ASSERT_EQ(ExportBids("one.db", "ds", "m1", "2.8.0", &error), 2) << error;
+    ASSERT_EQ(ExportBids("two.db", "ds", "m2", "2.8.0", &error), 2) << error;
+    for (const char* file : {"sub-07/ses-1/beh/sub-07_ses-1_task-simple_run-1_beh.tsv",
+                             "sub-07/ses-1/beh/sub-07_ses-1_task-rating_run-1_beh.tsv",
+                             "sub-07/ses-2/beh/sub-07_ses-2_task-simple_run-1_beh.tsv",
+                             "sub-08/ses-1/beh/sub-08_ses-1_task-rating_run-1_beh.json",
+                             "sub-m1/beh/sub-m1_task-simple_run-1_beh.tsv"})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path("ds") / file)) << file;
+    EXPECT_EQ(ReadWholeFile("ds/participants.tsv"),
+              "participant_id\tage\tsex\nsub-07\t30\tn/a\nsub-m1\tn/a\tn/a\nsub-08\tn/a\tF\n");
+    EXPECT_NE(ReadWholeFile("ds/participants.json").find("\"sex\": {\"Description\": \"Sex\"}"), std::string::npos);
+    const std::string sessions = ReadWholeFile("ds/sub-07/sub-07_sessions.tsv");
+    EXPECT_EQ(sessions.substr(0, sessions.find('\n')), "session_id\tacq_time\tprotocol\tgroup\tended_early");
+    EXPECT_NE(sessions.find("\nses-1\t"), std::string::npos) << sessions;
+    EXPECT_NE(sessions.find("\nses-2\t"), std::string::npos) << sessions;
+
+    auto snapshot = [] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator("ds"))
+            files[entry.path().generic_string()] = entry.is_regular_file() ? ReadWholeFile(entry.path().string()) : "";
+        return files;
+    };
+    const auto before = snapshot();
+    EXPECT_EQ(ExportBids("two.db", "ds", "m2", "2.8.0", &error), -1);
+    EXPECT_EQ(error, "ds holds sub-07 ses-2, sub-08 ses-1 already, from another history; nothing was added");
+    EXPECT_EQ(snapshot(), before) << "the dataset as it was";
+}
+
 TEST(History, ABidsExportWritesOnlyWhatItMadeItself)
 {
     ASSERT_NO_FATAL_FAILURE(KeepAnAnswer());

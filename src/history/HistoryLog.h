@@ -42,6 +42,14 @@ struct Answer {
     bool practice = false;       // a PVT trial of the unscored first minute
 };
 
+// What a study's protocol asked of its participant: a column of participants.tsv.
+struct ParticipantValue {
+    std::string name;         // "age", "sex", ...
+    std::string value;
+    std::string description;  // the column's, as the protocol gave it
+    bool operator==(const ParticipantValue&) const = default;
+};
+
 // One run of the program, from its start to its end, and the desktop it ran on:
 // how its times were taken depends on both. In a study, the run is a session of
 // a participant's, perhaps taken through a protocol.
@@ -54,7 +62,7 @@ struct Session {
     std::string protocol = {};     // the protocol's name; empty: none
     int group = 0;                 // the participant's group in the protocol; 0: none
     // What the protocol asked of the participant (age, sex, ...), by its columns' names.
-    std::vector<std::pair<std::string, std::string>> values = {};
+    std::vector<ParticipantValue> values = {};
 };
 
 // A rating the participant gave in a protocol: the Karolinska Sleepiness Scale

@@ -179,6 +179,26 @@ std::string Sidecar(Mode mode, const Session& session, const TimingTally& timing
     return json;
 }
 
+const char* const kRatingSidecar = R"({
+  "TaskName": "rating",
+  "TaskDescription": "Ratings the participant gave in the study's protocol: the Karolinska Sleepiness Scale (kss, 1 extremely alert to 9 very sleepy, great effort to keep awake, fighting sleep), or a scale from 0 to 10 with a question of the protocol's.",
+  "rating": {"LongName": "Rating", "Description": "The rating's name in the protocol: kss for the Karolinska Sleepiness Scale."},
+  "scale": {"LongName": "Scale", "Levels": {"kss": "Karolinska Sleepiness Scale, 1-9", "0-10": "a scale from 0 to 10"}},
+  "value": {"LongName": "Value", "Description": "The step of the scale the participant chose."},
+  "response_time": {"LongName": "Time to answer", "Description": "From the rating's page to its confirmation.", "Units": "s"},
+  "utc": {"LongName": "Time of the rating", "Description": "When it was confirmed, UTC, ISO 8601."}
+}
+)";
+
+const char* const kSessionsSidecar = R"({
+  "session_id": {"Description": "The session, as labelled when it was run."},
+  "acq_time": {"Description": "When the session began, UTC."},
+  "protocol": {"Description": "The study's protocol the session was run through; n/a: none."},
+  "group": {"Description": "The participant's group, which ordered the protocol's counterbalanced steps; n/a: none."},
+  "ended_early": {"Description": "Whether the session was ended before its protocol's last step.", "Levels": {"0": "played to its end", "1": "ended early"}}
+}
+)";
+
 }  // namespace
 
 bool IsLabel(const std::string& label)
@@ -220,17 +240,130 @@ bool DatasetWriter::Start()
          "  \"GeneratedBy\": [{\"Name\": \"kbr_dorin\", \"Version\": " +
              Json(m_version) + ", \"Description\": \"Exported from its history of answers.\"}]\n}\n"},
         {"README",
-         "Reaction times kept by kbr_dorin, a reaction test and trainer, one participant.\n\n"
+         "Reaction times kept by kbr_dorin, a reaction test and trainer.\n\n"
          "Each run is one task played in one run of the program: simple (a black square, any key), "
          "gonogo (answer red, leave green alone), choice (yellow with the left hand, blue with the "
          "right), pvt (the psychomotor vigilance test: stop a red counter). Times are in seconds; each run's sidecar "
          "says how they were taken on the desktop it ran on.\n"},
-        {"participants.tsv", "participant_id\nsub-" + m_label + "\n"},
-        {"participants.json",
-         "{\n  \"participant_id\": {\"Description\": \"The participant, as labelled at the export.\"}\n}\n"},
     };
     for (const File& file : fixed)
         m_ok = m_ok && m_sink.Begin(file.path) && m_sink.Write(file.text) && m_sink.End();
+    return m_ok;
+}
+
+void DatasetWriter::SetStudies(const std::vector<KeptSession>& sessions, std::vector<KeptRating> ratings)
+{
+    for (const KeptSession& kept : sessions)
+        m_sessions[kept.session.id] = kept;
+    m_ratings = std::move(ratings);
+}
+
+const std::string& DatasetWriter::ParticipantOf(const Session& session) const
+{
+    return session.participant.empty() ? m_label : session.participant;
+}
+
+std::string DatasetWriter::NextRun(const Session& session, const std::string& task, std::string* folder)
+{
+    const std::string& participant = ParticipantOf(session);
+    m_written[participant].insert(session.id);
+    std::string stem = "sub-" + participant;
+    *folder = stem + "/";
+    if (!session.label.empty()) {
+        *folder += "ses-" + session.label + "/";
+        stem += "_ses-" + session.label;
+    }
+    *folder += "beh/";
+    const int run = ++m_runs[{participant, session.label, task}];
+    return stem + "_task-" + task + "_run-" + std::to_string(run);
+}
+
+bool DatasetWriter::WriteFile(const std::string& path, const std::string& text)
+{
+    m_ok = m_ok && m_sink.Begin(path) && m_sink.Write(text) && m_sink.End();
+    return m_ok;
+}
+
+bool DatasetWriter::WriteRatings()
+{
+    // Each session's ratings, as a run of their own.
+    std::map<std::int64_t, std::vector<const Rating*>> bySession;
+    for (const KeptRating& kept : m_ratings)
+        bySession[kept.session].push_back(&kept.rating);
+    for (const auto& [id, ratings] : bySession) {
+        Session session;
+        session.id = id;
+        if (const auto found = m_sessions.find(id); found != m_sessions.end())
+            session = found->second.session;
+        std::string folder;
+        const std::string name = NextRun(session, "rating", &folder);
+        std::string table = "rating\tscale\tvalue\tresponse_time\tutc\n";
+        for (const Rating* r : ratings)
+            table += Field(r->name) + "\t" + Field(r->scale) + "\t" + std::to_string(r->value) + "\t" +
+                     (r->rtMs >= 0 ? Seconds(r->rtMs * 1000LL, 3) : kNone) + "\t" + IsoUtc(r->utcMillis) + "\n";
+        if (!WriteFile(folder + name + "_beh.tsv", table) || !WriteFile(folder + name + "_beh.json", kRatingSidecar))
+            return false;
+    }
+    return m_ok;
+}
+
+bool DatasetWriter::WriteParticipants()
+{
+    // The columns a protocol asked for, in the order first met; each participant's
+    // value from the latest of their sessions that has it.
+    if (m_written.empty())
+        m_written[m_label];  // a history with nothing in it: its one participant all the same
+    std::vector<ParticipantValue> columns;
+    std::map<std::string, std::map<std::string, std::string>> values;
+    for (const auto& [participant, ids] : m_written)
+        for (const std::int64_t id : ids)
+            if (const auto found = m_sessions.find(id); found != m_sessions.end())
+                for (const ParticipantValue& value : found->second.session.values) {
+                    if (std::none_of(columns.begin(), columns.end(),
+                                     [&](const ParticipantValue& c) { return c.name == value.name; }))
+                        columns.push_back(value);
+                    values[participant][value.name] = value.value;
+                }
+    std::string table = "participant_id";
+    std::string json = "{\n  \"participant_id\": {\"Description\": \"The participant, as labelled when tested, or at the "
+                       "export for the answers kept without a label.\"}";
+    for (const ParticipantValue& column : columns) {
+        table += "\t" + column.name;
+        json += ",\n  " + Json(column.name) + ": {\"Description\": " +
+                Json(column.description.empty() ? column.name : column.description) + "}";
+    }
+    table += "\n";
+    for (const auto& [participant, ids] : m_written) {
+        table += "sub-" + participant;
+        for (const ParticipantValue& column : columns) {
+            const auto& mine = values[participant];
+            const auto found = mine.find(column.name);
+            table += "\t" + (found == mine.end() ? std::string(kNone) : Field(found->second));
+        }
+        table += "\n";
+    }
+    return WriteFile("participants.tsv", table) && WriteFile("participants.json", json + "\n}\n");
+}
+
+bool DatasetWriter::WriteSessions()
+{
+    for (const auto& [participant, ids] : m_written) {
+        std::string table = "session_id\tacq_time\tprotocol\tgroup\tended_early\n";
+        bool named = false;
+        for (const std::int64_t id : ids) {
+            const auto found = m_sessions.find(id);
+            if (found == m_sessions.end() || found->second.session.label.empty())
+                continue;
+            const KeptSession& kept = found->second;
+            named = true;
+            table += "ses-" + kept.session.label + "\t" + IsoUtc(kept.utcMillis) + "\t" + Field(kept.session.protocol) +
+                     "\t" + (kept.session.group > 0 ? std::to_string(kept.session.group) : kNone) + "\t" +
+                     (kept.endedEarly ? "1" : "0") + "\n";
+        }
+        if (named && !(WriteFile("sub-" + participant + "/sub-" + participant + "_sessions.tsv", table) &&
+                       WriteFile("sub-" + participant + "/sub-" + participant + "_sessions.json", kSessionsSidecar)))
+            return false;
+    }
     return m_ok;
 }
 
@@ -239,7 +372,7 @@ bool DatasetWriter::EndRun()
     if (!m_inRun)
         return m_ok;
     m_inRun = false;
-    const std::string sidecar = "sub-" + m_label + "/beh/" + m_name + "_beh.json";
+    const std::string sidecar = m_folder + m_name + "_beh.json";
     m_ok = m_ok && m_sink.End() && m_sink.Begin(sidecar) && m_sink.Write(Sidecar(m_mode, m_session, m_timing)) &&
            m_sink.End();
     return m_ok;
@@ -257,7 +390,7 @@ bool DatasetWriter::Add(const StoredAnswer& row)
         m_inRun = true;
         m_mode = row.answer.mode;
         m_session = row.session;
-        m_name = "sub-" + m_label + "_task-" + TaskOf(m_mode) + "_run-" + std::to_string(++m_runs[m_mode]);
+        m_name = NextRun(m_session, TaskOf(m_mode), &m_folder);
         m_trial = 0;
         m_series.clear();
         m_timing = {};
@@ -265,7 +398,7 @@ bool DatasetWriter::Add(const StoredAnswer& row)
         std::string header;
         for (const char* column : kColumns)
             header += (header.empty() ? "" : "\t") + std::string(column);
-        m_ok = m_ok && m_sink.Begin("sub-" + m_label + "/beh/" + m_name + "_beh.tsv") && m_sink.Write(header + "\n");
+        m_ok = m_ok && m_sink.Begin(m_folder + m_name + "_beh.tsv") && m_sink.Write(header + "\n");
     }
     if (row.session.id > 0)
         m_timing.Add(row.answer);
@@ -280,7 +413,7 @@ bool DatasetWriter::Finish()
 {
     if (!m_started)
         Start();
-    return EndRun();
+    return EndRun() && WriteRatings() && WriteParticipants() && WriteSessions();
 }
 
 std::vector<File> Dataset(const std::vector<StoredAnswer>& answers, const std::string& label,

@@ -1,14 +1,20 @@
 // The history as a BIDS dataset (the Brain Imaging Data Structure, in which
 // behavioural data is shared): dataset_description.json, README, participants.tsv,
 // and for each run of the program and each task played in it
-// sub-<label>/beh/sub-<label>_task-<task>_run-<n>_beh.tsv with a JSON sidecar that
-// describes every column and says how the times were taken.
+// sub-<label>[/ses-<session>]/beh/sub-<label>[_ses-<session>]_task-<task>_run-<n>_beh.tsv
+// with a JSON sidecar that describes every column and says how the times were
+// taken. A study's participant is a participant of the dataset, and a named session
+// of theirs a session (listed in sub-<label>_sessions.tsv); the ratings of a
+// session are a task of its own, "rating"; the rest of the history is the
+// participant the export is given.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "history/HistoryLog.h"
@@ -46,6 +52,9 @@ class DatasetWriter {
 public:
     // authors: the dataset's, as the lab gives them; none: the program.
     DatasetWriter(Sink& sink, std::string label, std::string version, std::vector<std::string> authors = {});
+    // The history's sessions and ratings, for the participants' columns, the
+    // sessions' tables and the ratings: before the first answer is added.
+    void SetStudies(const std::vector<KeptSession>& sessions, std::vector<KeptRating> ratings);
     bool Add(const StoredAnswer& row);
     // Ends the last run; false where anything could not be written.
     bool Finish();
@@ -54,17 +63,29 @@ public:
 private:
     bool Start();
     bool EndRun();
+    bool WriteFile(const std::string& path, const std::string& text);
+    // The run file's name (without _beh.tsv) and folder of the next run of task in
+    // session, counted per participant, session and task.
+    std::string NextRun(const Session& session, const std::string& task, std::string* folder);
+    const std::string& ParticipantOf(const Session& session) const;
+    bool WriteRatings();
+    bool WriteParticipants();
+    bool WriteSessions();
 
     Sink& m_sink;
     std::string m_label, m_version;
     std::vector<std::string> m_authors;
     bool m_started = false, m_ok = true, m_inRun = false;
     int m_answers = 0;
-    std::map<Mode, int> m_runs;  // per task
+    std::map<std::tuple<std::string, std::string, std::string>, int> m_runs;  // per participant, session, task
+    std::map<std::int64_t, KeptSession> m_sessions;  // by id
+    std::vector<KeptRating> m_ratings;
+    // Each participant written, with the ids of their sessions written.
+    std::map<std::string, std::set<std::int64_t>> m_written;
     // The run being written.
     Mode m_mode = Mode::A;
     Session m_session;
-    std::string m_name;
+    std::string m_name, m_folder;
     int m_trial = 0;
     std::map<std::int64_t, int> m_series;  // id -> number in the run
     TimingTally m_timing;

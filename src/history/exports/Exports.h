@@ -21,9 +21,12 @@ int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::
 // The setting that keeps the participant's label for the BIDS export.
 constexpr const char* kParticipantSetting = "participant";
 // Writes every answer of the database at databasePath as a BIDS dataset (see
-// bids/Bids.h) into the folder at folderPath, which must not exist yet or be empty;
-// the number of answers written, or -1 with what went wrong. The folder appears
-// only when it is whole; its folder must be there already. label: the
+// bids/Bids.h) into the folder at folderPath, which must not exist yet or be empty,
+// or be a dataset this program wrote (of another machine's history, say): then
+// its participants and sessions are added to it, unless it holds one of them
+// already, which is refused, naming them, with the dataset left as it was. The
+// number of answers written, or -1 with what went wrong. A new folder appears only
+// when it is whole; its folder must be there already. label: the
 // participant's; none given: the one kept with the history, else "01". authors:
 // the dataset's, for its description (none: the program).
 int ExportBids(const std::string& databasePath, const std::string& folderPath, std::optional<std::string> label,

@@ -279,7 +279,7 @@ bool SqliteHistory::ReadSessions(std::vector<KeptSession>* sessions)
     if (code != SQLITE_DONE)
         return false;
     // What the protocols asked of their participants, each with its session.
-    Statement values(m_db, "SELECT session, name, value FROM participant_value ORDER BY session, rowid");
+    Statement values(m_db, "SELECT session, name, value, description FROM participant_value ORDER BY session, rowid");
     if (values.Prepared() != SQLITE_OK)
         return false;
     auto at = sessions->begin();
@@ -288,7 +288,7 @@ bool SqliteHistory::ReadSessions(std::vector<KeptSession>* sessions)
         while (at != sessions->end() && at->session.id < id)
             ++at;
         if (at != sessions->end() && at->session.id == id)
-            at->session.values.emplace_back(values.Text(1), values.Text(2));
+            at->session.values.push_back({values.Text(1), values.Text(2), values.Text(3)});
     }
     return code == SQLITE_DONE;
 }

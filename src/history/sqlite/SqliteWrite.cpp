@@ -70,13 +70,15 @@ Problem SqliteHistory::KeepSession(std::int64_t utcMillis, int utcOffsetMinutes,
     if (int code = insert.Step(); code != SQLITE_DONE)
         return Fail(code);
     *id = sqlite3_last_insert_rowid(m_db);
-    for (const auto& [name, value] : m_session->values) {
-        Statement keep(m_db, "INSERT OR REPLACE INTO participant_value (session, name, value) VALUES (?,?,?)");
+    for (const ParticipantValue& value : m_session->values) {
+        Statement keep(m_db, "INSERT OR REPLACE INTO participant_value (session, name, value, description) "
+                             "VALUES (?,?,?,?)");
         if (keep.Prepared() != SQLITE_OK)
             return Fail(keep.Prepared());
         keep.Bind(1, *id);
-        keep.Bind(2, name);
-        keep.Bind(3, value);
+        keep.Bind(2, value.name);
+        keep.Bind(3, value.value);
+        keep.Bind(4, value.description);
         if (int code = keep.Step(); code != SQLITE_DONE)
             return Fail(code);
     }

@@ -12,6 +12,7 @@ CREATE TABLE participant_value (
   session INTEGER NOT NULL REFERENCES session (id),
   name TEXT NOT NULL,
   value TEXT NOT NULL,
+  description TEXT,
   PRIMARY KEY (session, name));
 CREATE TABLE rating (
   id INTEGER PRIMARY KEY,
