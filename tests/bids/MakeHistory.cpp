@@ -2,19 +2,105 @@
 // check by the BIDS validator: three runs of the program on different desktops,
 // every mode, every verdict, times as finely as each desktop stamps them; a series
 // in each run, and the second run excluded; and a PVT-B.
+//   bids_fixture --machine N (1, 2 or 3): instead, the history of one of a lab's
+// three machines, its participants tested through a protocol: 1 holds participant
+// 01's session 1 and 02's session 1; 2 holds 03's session 1 and 01's session 2; 3
+// holds 04's unnamed session. Each session has a rating, a series of mode B and a
+// short PVT-B.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "history/sqlite/SqliteHistory.h"
 
 using namespace history;
 
-int main()
+namespace {
+
+bool Machine(SqliteHistory& log, int machine)
+{
+    const struct {
+        int machine;
+        const char* participant;
+        const char* session;
+        int group;
+    } sessions[] = {{1, "01", "1", 1}, {1, "02", "1", 2}, {2, "03", "1", 1}, {2, "01", "2", 1}, {3, "04", "", 2}};
+    std::int64_t utc = 1'796'911'402'123 + machine * 86'400'000LL;
+    bool ok = true;
+    for (const auto& s : sessions) {
+        if (s.machine != machine)
+            continue;
+        Session session{0, "X11", "", s.participant, s.session, "Morning battery", s.group,
+                        {{"age", std::to_string(20 + std::atoi(s.participant)), "Age in years"},
+                         {"sex", std::atoi(s.participant) % 2 ? "F" : "M", "Sex as the participant gave it"}}};
+        log.BeginSession(session);
+        ok = ok && log.AddRating({utc += 5000, 60, "kss", "kss", 3 + std::atoi(s.participant), 2100}) == Problem::None;
+        Series series;
+        series.mode = Mode::B;
+        for (int i = 0; i < 12; ++i) {
+            Answer a;
+            a.utcMillis = utc += 3500;
+            a.utcOffsetMinutes = 60;
+            a.mode = Mode::B;
+            const bool go = i % 6 != 5;
+            a.colour = go ? "red" : "green";
+            a.verdict = go ? Verdict::Reaction : Verdict::Withheld;
+            a.rawUs = go ? 310'000 + i * 4'107 : -1;
+            a.rawMs = go ? a.rawUs / 1000 : -1;
+            a.shownMs = go ? a.rawMs - 3 : -1;
+            a.waitMs = 2000 + static_cast<int>(utc % 2250);
+            a.displayTime = go ? "x11-property" : "drawn";
+            a.stampSource = go ? "event" : "timer";
+            if (go) {
+                series.times.push_back(a.shownMs);
+                series.utcMillis = a.utcMillis;
+                Summarize(series);
+            }
+            ok = ok && log.Add(a, go && series.times.size() == 10 ? &series : nullptr) == Problem::None;
+        }
+        Series pvt;
+        pvt.mode = Mode::Pvt;
+        pvt.test = "PVT-B";
+        for (int i = 0; i < 3; ++i) {
+            Answer a;
+            a.utcMillis = utc += 3000;
+            a.mode = Mode::Pvt;
+            a.test = "PVT-B";
+            a.colour = "red";
+            a.verdict = i == 2 ? Verdict::Lapse : Verdict::Reaction;
+            a.rawUs = i == 2 ? 401'000 : 268'000 + i * 10'000;
+            a.rawMs = a.shownMs = a.rawUs / 1000;
+            a.waitMs = 1000 + static_cast<int>(utc % 3001);
+            a.displayTime = "x11-property";
+            a.stampSource = "event";
+            ok = ok && log.Add(a, nullptr) == Problem::None;
+            pvt.times.push_back(a.shownMs);
+        }
+        pvt.utcMillis = utc;
+        Summarize(pvt);
+        ok = ok && log.AddSeries(pvt) == Problem::None;
+        ok = ok && log.EndSession(false, utc, 60) == Problem::None;
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
 {
     Problem problem;
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     if (!log) {
         std::fprintf(stderr, "bids_fixture: cannot write %s\n", kDatabaseName);
         return 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--machine") == 0) {
+        if (!Machine(*log, std::atoi(argv[2]))) {
+            std::fprintf(stderr, "bids_fixture: an answer was not kept\n");
+            return 1;
+        }
+        return 0;
     }
     std::int64_t utc = 1'796'911'402'123;  // 2026-12-10T14:03:22.123Z
     auto add = [&](Mode mode, const char* colour, Verdict verdict, int rawUs, const char* onset, int resolutionUs,

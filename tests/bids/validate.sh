@@ -26,3 +26,28 @@ fi
 rows=$(cat dataset/sub-01/beh/*_beh.tsv | grep -vc '^trial')
 [ "$rows" -eq 52 ] || { echo "bids: $rows answers in the dataset, 52 kept"; exit 1; }
 echo "bids: the dataset of 52 answers (4 of them a PVT-B) passes the validator"
+
+# A lab's three machines, their participants tested through a protocol, put into one
+# dataset by exporting each history into it in turn; the validator accepts it. An
+# export of a session the dataset holds already is refused, naming it, and leaves the
+# dataset as it was.
+for machine in 1 2 3; do
+  mkdir "machine$machine"
+  (cd "machine$machine" && "$fixture" --machine "$machine" &&
+   "$program" --export-bids ../lab --author "A. Researcher")
+done
+"$validator" lab --ignoreNiftiHeaders | tee lab-validator.txt
+for expected in sub-01/ses-1 sub-01/ses-2 sub-02/ses-1 sub-03/ses-1 sub-04/beh; do
+  [ -d "lab/$expected" ] || { echo "bids: the merged dataset lacks $expected"; exit 1; }
+done
+[ "$(grep -c '^sub-' lab/participants.tsv)" -eq 4 ] || { echo "bids: not four participants:"; cat lab/participants.tsv; exit 1; }
+grep -q $'^ses-2\t' lab/sub-01/sub-01_sessions.tsv || { echo "bids: sub-01's second session is not listed"; exit 1; }
+before=$(cd lab && find . -type f | sort | xargs sha256sum)
+if (cd machine2 && "$program" --export-bids ../lab 2> refused.txt); then
+  echo "bids: a second export of machine 2's sessions was taken"; exit 1
+fi
+grep -q "holds sub-01 ses-2, sub-03 ses-1 already" machine2/refused.txt ||
+  { echo "bids: the clash is not named:"; cat machine2/refused.txt; exit 1; }
+after=$(cd lab && find . -type f | sort | xargs sha256sum)
+[ "$before" = "$after" ] || { echo "bids: the refused export changed the dataset"; exit 1; }
+echo "bids: three machines' histories merged into one dataset the validator accepts; a clash refused"
