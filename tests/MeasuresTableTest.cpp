@@ -10,6 +10,7 @@
 #include "history/sessions/SessionTable.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "support/KeptRuns.h"
+#include "support/ScratchDir.h"
 
 using namespace history;
 using namespace history::measures;
@@ -327,4 +328,33 @@ TEST(MeasuresTable, ThePvtIsScoredByItsOwnRulesOfWholeTestsOnly)
     };
     for (const Expect& e : expected)
         EXPECT_EQ(csv.At(e.row, e.column), e.value) << "row " << e.row << ", " << e.column;
+}
+
+// A study's session: its rows carry the participant, the session's label, the
+// protocol (quoted where it holds a comma) and the group; other runs leave them empty.
+TEST(MeasuresTable, AStudysRowsCarryItsParticipantSessionProtocolAndGroup)
+{
+    {
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        log->BeginSession({0, "X11", "", "07", "2", "Morning, battery", 3});
+        Answer a;
+        a.utcMillis = kNow;
+        a.shownMs = a.rawMs = 250;
+        a.rawUs = 250'000;
+        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+        log->BeginSession({0, "X11", ""});
+        a.utcMillis = kNow + 60'000;
+        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+    }
+    std::string error;
+    ASSERT_EQ(ExportMeasures(kDatabaseName, "measures.csv", &error), 2) << error;
+    const std::string text = ReadWholeFile("measures.csv");
+    EXPECT_NE(text.find(",07,2,\"Morning, battery\",3\n"), std::string::npos) << text;
+    const CsvRows csv("measures.csv");
+    ASSERT_EQ(csv.rows.size(), 3u);
+    EXPECT_EQ(csv.At(2, "participant"), "");
+    EXPECT_EQ(csv.At(2, "session_label"), "");
+    EXPECT_EQ(csv.At(2, "group"), "");
 }

@@ -1,5 +1,7 @@
 #include "history/measures/MeasuresTable.h"
 
+#include <map>
+
 #include <algorithm>
 #include <cmath>
 
@@ -407,15 +409,26 @@ std::string MeasuresCsvHeader()
            "p10_ms,p90_ms,anticipations,slow,false_starts,errors,hits,omissions,commissions,hit_rate,"
            "false_alarm_rate,d_prime,hit_median_ms,accuracy,correct_median_ms,error_median_ms,"
            "inverse_efficiency_ms,test,tests,stopped_tests,lapses,timeouts,mean_speed,fastest10_ms,slowest10_speed,"
-           "performance\n";
+           "performance,participant,session_label,protocol,group\n";
 }
 
 namespace {
 
 // One row; for the PVT, of one form (-1: none), whose whole tests' responses its
 // times are.
+// A CSV field: quoted where a comma, a quote or a line break would break the row.
+std::string Quoted(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
 std::string CsvRow(const char* level, std::int64_t session, std::int64_t series, std::int64_t startUtcMillis,
-                   int offsetMinutes, bool excluded, const Measures& m, int form)
+                   int offsetMinutes, bool excluded, const Measures& m, int form, const Session* study)
 {
     const bool b = m.mode == Mode::B, c = m.mode == Mode::C, p = m.mode == Mode::Pvt;
     const PvtTests none;
@@ -467,6 +480,10 @@ std::string CsvRow(const char* level, std::int64_t session, std::int64_t series,
         timed ? Format("%.3f", ps.fastest10Ms) : std::string(),
         timed ? Format("%.4f", ps.slowest10Speed) : std::string(),
         scored ? Format("%.4f", ps.performance) : std::string(),
+        study ? study->participant : std::string(),
+        study ? study->label : std::string(),
+        study ? Quoted(study->protocol) : std::string(),
+        study && study->group > 0 ? std::to_string(study->group) : std::string(),
     };
     std::string line;
     for (const auto& f : fields)
@@ -477,16 +494,16 @@ std::string CsvRow(const char* level, std::int64_t session, std::int64_t series,
 }  // namespace
 
 std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t series, std::int64_t startUtcMillis,
-                           int offsetMinutes, bool excluded, const Measures& m)
+                           int offsetMinutes, bool excluded, const Measures& m, const Session* study)
 {
     if (m.mode != Mode::Pvt)
-        return CsvRow(level, session, series, startUtcMillis, offsetMinutes, excluded, m, -1);
+        return CsvRow(level, session, series, startUtcMillis, offsetMinutes, excluded, m, -1, study);
     // The PVT's forms are scored apart: a row for each form played.
     std::string rows;
     for (int f = 0; f < kPvtForms; ++f)
         if (m.pvt[f].whole + m.pvt[f].stopped > 0)
-            rows += CsvRow(level, session, series, startUtcMillis, offsetMinutes, excluded, m, f);
-    return rows.empty() ? CsvRow(level, session, series, startUtcMillis, offsetMinutes, excluded, m, -1) : rows;
+            rows += CsvRow(level, session, series, startUtcMillis, offsetMinutes, excluded, m, f, study);
+    return rows.empty() ? CsvRow(level, session, series, startUtcMillis, offsetMinutes, excluded, m, -1, study) : rows;
 }
 
 int ExportMeasures(const std::string& databasePath, const std::string& csvPath, std::string* error)
@@ -501,6 +518,19 @@ int ExportMeasures(const std::string& databasePath, const std::string& csvPath, 
         *error = ProblemOfDatabase(databasePath, problem);
         return -1;
     }
+    // Each session's participant, label, protocol and group.
+    std::vector<KeptSession> kept;
+    if (!log->ReadSessions(&kept)) {
+        *error = "cannot read " + databasePath;
+        return -1;
+    }
+    std::map<std::int64_t, Session> studies;
+    for (const KeptSession& s : kept)
+        studies[s.session.id] = s.session;
+    auto studyOf = [&](std::int64_t id) -> const Session* {
+        const auto found = studies.find(id);
+        return found == studies.end() || found->second.participant.empty() ? nullptr : &found->second;
+    };
     // A session's rows are gathered while it is read (a run's own row before its
     // series', the runs in the order they began) and written when it ends.
     struct RunRows {
@@ -530,14 +560,14 @@ int ExportMeasures(const std::string& databasePath, const std::string& csvPath, 
                 *log,
                 [&](const sessions::SeriesMeasures& s) {
                     seriesRows += MeasuresCsvRow("series", s.session, s.id, s.utcMillis, s.utcOffsetMinutes,
-                                                 s.excluded || s.sessionExcluded, s.measures);
+                                                 s.excluded || s.sessionExcluded, s.measures, studyOf(s.session));
                 },
                 [&](const sessions::RunMeasures& run) {
                     if (!session.empty() && run.session != sessionOf)
                         flush();
                     sessionOf = run.session;
                     std::string text = MeasuresCsvRow("session", run.session, 0, run.utcMillis, run.utcOffsetMinutes,
-                                                      run.excluded, run.counted);
+                                                      run.excluded, run.counted, studyOf(run.session));
                     text += seriesRows;
                     seriesRows.clear();
                     rows += static_cast<int>(std::count(text.begin(), text.end(), '\n'));

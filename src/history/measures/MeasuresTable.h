@@ -54,9 +54,10 @@ const TimeMeasures& JudgedTimes(const Measures& m);
 // its place when whole; the number of rows, or -1 with what went wrong.
 int ExportMeasures(const std::string& databasePath, const std::string& csvPath, std::string* error);
 std::string MeasuresCsvHeader();  // ends with a newline, as each row does
-// level: "session" or "series"; startUtcMillis, offsetMinutes: its first answer.
+// level: "session" or "series"; startUtcMillis, offsetMinutes: its first answer;
+// study: the session's participant, label, protocol and group, where it has them.
 std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t series, std::int64_t startUtcMillis,
-                           int offsetMinutes, bool excluded, const Measures& m);
+                           int offsetMinutes, bool excluded, const Measures& m, const Session* study = nullptr);
 
 namespace text {
 constexpr LangText kPeriod[kPeriods] = {
