@@ -144,8 +144,8 @@ std::string Usage(const std::string& program)
            "                             run (stream kbr_dorin, type Markers; see the README)\n"
            "  --protocol FILE            take the participant through a study's protocol, its\n"
            "                             steps in order (see docs/studies.md); Esc asks to end\n"
-           "  --participant LABEL        with a protocol (which needs it) or for play: who is\n"
-           "                             tested, kept with every answer\n"
+           "  --participant LABEL        with a protocol or for play: who is tested, kept with\n"
+           "                             every answer (a protocol asks for it when not given)\n"
            "  --session LABEL            the session's label (letters and digits), if any\n"
            "  --group N                  the participant's group, which orders the protocol's\n"
            "                             counterbalanced steps\n";

@@ -27,10 +27,6 @@ bool PlanStudy(const Launch& launch, study::Plan* plan, std::string* refusal)
         *refusal = launch.protocol + ", " + error;
         return false;
     }
-    if (plan->participant.empty()) {
-        *refusal = "a protocol needs the participant's label: --participant LABEL (letters and digits)";
-        return false;
-    }
     const int counterbalanced = study::CounterbalancedCount(protocol);
     if (counterbalanced >= 2 && plan->group == 0) {
         *refusal = launch.protocol + " counterbalances " + std::to_string(counterbalanced) +
@@ -39,25 +35,18 @@ bool PlanStudy(const Launch& launch, study::Plan* plan, std::string* refusal)
         return false;
     }
     plan->protocol = protocol.name;
+    plan->columns = protocol.columns;
     plan->steps = study::StepsForGroup(protocol, plan->group == 0 ? 1 : plan->group);
     return true;
 }
 
 void CheckHeldSession(const std::vector<history::KeptSession>& kept, study::Plan* plan)
 {
-    plan->proposedSession.clear();
-    if (plan->participant.empty())
-        return;
-    std::vector<std::string> held;
-    bool clash = false;
+    plan->held.clear();
     for (const history::KeptSession& session : kept)
-        if (session.session.participant == plan->participant) {
-            held.push_back(session.session.label);
-            clash = clash || session.session.label == plan->session;
-        }
-    // A participant's free play without a session's label is kept run by run.
-    if (clash && (!plan->protocol.empty() || !plan->session.empty()))
-        plan->proposedSession = study::NewSessionLabel(held, plan->session);
+        if (!session.session.participant.empty())
+            plan->held.push_back({session.session.participant, session.session.label});
+    plan->proposedSession = study::ProposeSession(*plan);
 }
 
 history::Session SessionOf(const study::Plan& plan, history::Session desktop)

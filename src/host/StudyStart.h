@@ -16,11 +16,12 @@ namespace host {
 // The run's plan from the launch: its protocol file read (every fault named with
 // its line) and its steps put in the order of the group. False with what is wrong,
 // for the user, where it cannot start; true with an empty plan for a run that is no
-// participant's.
+// participant's. A protocol without the participant's label asks for it in the
+// window before its first step.
 bool PlanStudy(const Launch& launch, study::Plan* plan, std::string* refusal);
 
-// Where the history already holds the plan's participant in the plan's session,
-// sets the label proposed to go on with instead.
+// The participants' sessions the history holds, for the plan; where it holds the
+// plan's participant in the plan's session, the label proposed to go on with instead.
 void CheckHeldSession(const std::vector<history::KeptSession>& kept, study::Plan* plan);
 
 // The session the run is kept as: desktop's, with the plan's labels.

@@ -33,6 +33,20 @@ bool IsLabel(const std::string& label)
            std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isalnum(c) && c < 0x80; });
 }
 
+std::string ProposeSession(const Plan& plan)
+{
+    if (plan.participant.empty() || (plan.protocol.empty() && plan.session.empty()))
+        return {};
+    std::vector<std::string> labels;
+    bool clash = false;
+    for (const HeldSession& held : plan.held)
+        if (held.participant == plan.participant) {
+            labels.push_back(held.session);
+            clash = clash || held.session == plan.session;
+        }
+    return clash ? NewSessionLabel(labels, plan.session) : std::string();
+}
+
 std::string NewSessionLabel(const std::vector<std::string>& held, const std::string& asked)
 {
     auto isNumber = [](const std::string& label) {

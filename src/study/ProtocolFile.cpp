@@ -141,6 +141,8 @@ std::optional<Fault> ReadColumn(const toml::table& table, Column* column)
         const auto* levels = node->as_array();
         if (!levels || levels->empty())
             return Fault{LineOf(*node), "levels must be a list of texts ([\"F\", \"M\"])"};
+        if (levels->size() > 9)
+            return Fault{LineOf(*node), "levels are at most 9, each chosen by its digit"};
         for (const toml::node& level : *levels) {
             const auto* text = level.as_string();
             if (!text || text->get().empty())

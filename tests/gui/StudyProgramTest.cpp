@@ -224,3 +224,46 @@ TEST_F(StudyProgramTest, AHeldSessionIsAskedAboutAndEscEndsTheSessionEarly)
     ASSERT_TRUE(log->ReadRatings(&ratings));
     EXPECT_TRUE(ratings.empty());
 }
+
+// A protocol started without the participant's label asks for it in the window,
+// with the session's label and what the protocol asks of the participant (a typed
+// value, a level chosen by its digit); a session the history holds is asked about
+// once the labels are typed; closing the window at the first step keeps the
+// session, marked as ended early.
+TEST_F(StudyProgramTest, TheLabelsAndTheProtocolsQuestionsAreAskedInTheWindow)
+{
+    std::ofstream(dir / "asks.toml") << "name = \"Asks\"\n\n[[column]]\nname = \"age\"\ndescription = \"Age in years\"\n\n"
+                                        "[[column]]\nname = \"sex\"\ndescription = \"Sex\"\nlevels = [\"F\", \"M\"]\n\n"
+                                        "[[step]]\ntype = \"instructions\"\ntext.en = \"Welcome.\"\n";
+    {
+        history::Problem problem;
+        auto log = history::SqliteHistory::OpenForWriting((dir / history::kDatabaseName).string(), &problem);
+        ASSERT_TRUE(log);
+        log->BeginSession({0, "X11", "", "P9", "1", "Asks", 0});
+        ASSERT_EQ(log->EndSession(false, 1'796'911'402'123, 0), history::Problem::None);
+    }
+    program = Spawn(dir, display, {Program(), "--protocol", "asks.toml", nullptr});
+    ASSERT_TRUE(ViewGivenTheKeys()) << ScreenSavedTo("study-window.png");
+    Pause(500);
+    for (const unsigned long key : {XK_p, XK_9, XK_Return,  // the participant
+                                    XK_1, XK_Return,         // the session: held already
+                                    XK_Return,               // go on as session 2
+                                    XK_3, XK_5, XK_BackSpace, XK_4, XK_Return,  // age 34
+                                    XK_3, XK_2, XK_Return}) {                  // sex: no third level; M
+        PressKeysym(key);
+        Pause(100);
+    }
+    Pause(500);
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
+
+    const auto log = Kept();
+    ASSERT_TRUE(log);
+    std::vector<history::KeptSession> sessions;
+    ASSERT_TRUE(log->ReadSessions(&sessions));
+    ASSERT_EQ(sessions.size(), 2u);
+    const history::Session& asked = sessions[1].session;
+    EXPECT_EQ(asked.participant + "/" + asked.label + "/" + asked.protocol, "P9/2/Asks");
+    EXPECT_EQ(asked.values, (std::vector<history::ParticipantValue>{{"age", "34", "Age in years"}, {"sex", "M", "Sex"}}));
+    EXPECT_TRUE(sessions[1].endedEarly) << "closed at its first step";
+}

@@ -580,7 +580,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         frame.ViewWindow().View().SetPvtTestMs(host::TestPvtMs());
         if (pvt::Test test; pvt::TestOfMinutes(launch.pvtMinutes, &test))
             frame.ViewWindow().View().OfferPvt(test);
-        if (!plan.participant.empty())
+        if (plan.Given())
             frame.ViewWindow().View().BeginStudy(plan, session);
         MSG msg;
         while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -86,7 +86,7 @@ bool CVeskApp::OnInit()
     frame->ViewWindow().View().SetPvtTestMs(host::TestPvtMs());
     if (pvt::Test test; pvt::TestOfMinutes(m_pvtMinutes, &test))
         frame->ViewWindow().CallAfter([frame, test] { frame->ViewWindow().View().OfferPvt(test); });
-    if (!m_plan.participant.empty())
+    if (m_plan.Given())
         frame->ViewWindow().CallAfter([this, frame] { frame->ViewWindow().View().BeginStudy(m_plan, m_session); });
     return true;
 }

@@ -58,6 +58,26 @@ constexpr LangText kHeldChoice = {"[Enter] - go on as session %s.  [Esc] - stop.
                                   "[Enter] - prodoljit kak seans %s.  [Esc] - ostanovit.",
                                   "[Enter] - tęsti kaip sesiją %s.  [Esc] - sustoti.",
                                   "[Enter] - testi kaip sesija %s.  [Esc] - sustoti."};
+constexpr LangText kAskParticipant = {"Participant's label (letters and digits): %s_",
+                                     "Metka utcastnika (bukvq i cifrq): %s_",
+                                     "Dalyvio žymė (raidės ir skaitmenys): %s_",
+                                     "Dalyvio zyme (raides ir skaitmenys): %s_"};
+constexpr LangText kAskSession = {"Session's label (letters and digits; none: just [Enter]): %s_",
+                                  "Metka seansa (bukvq i cifrq; bez metki: [Enter]): %s_",
+                                  "Sesijos žymė (raidės ir skaitmenys; be žymės: [Enter]): %s_",
+                                  "Sesijos zyme (raides ir skaitmenys; be zymes: [Enter]): %s_"};
+constexpr LangText kAskColumn = {"%s: %s_", "%s: %s_", "%s: %s_", "%s: %s_"};
+constexpr LangText kAskHint = {"[Enter] - confirm.  [Backspace] - erase.  [Esc] - stop.",
+                               "[Enter] - podtverdit.  [Backspace] - steret.  [Esc] - ostanovit.",
+                               "[Enter] - patvirtinti.  [Backspace] - ištrinti.  [Esc] - sustoti.",
+                               "[Enter] - patvirtinti.  [Backspace] - istrinti.  [Esc] - sustoti."};
+constexpr LangText kLevelHint = {"[1]-[%d] - choose, [Enter] - confirm.  [Esc] - stop.",
+                                 "[1]-[%d] - vqbrat, [Enter] - podtverdit.  [Esc] - ostanovit.",
+                                 "[1]-[%d] - pasirinkti, [Enter] - patvirtinti.  [Esc] - sustoti.",
+                                 "[1]-[%d] - pasirinkti, [Enter] - patvirtinti.  [Esc] - sustoti."};
+constexpr unsigned kBackspace = 0x08, kSpace = 0x20;
+constexpr std::size_t kLongestLabel = 32, kLongestValue = 64;
+
 constexpr LangText kStopped = {"Stopped: nothing is kept of this run. Close the window.",
                                "Ostanovleno: ot etogo zapuska nitcego ne sohraneno. Zakrojte okno.",
                                "Sustabdyta: iš šio paleidimo nieko neišsaugota. Uždarykite langą.",
@@ -103,16 +123,65 @@ StudyRun::Next StudyRun::Begin(study::Plan plan, history::Session session)
     m_plan = std::move(plan);
     m_session = std::move(session);
     m_step = 0;
+    m_column = 0;
+    m_typed.clear();
     m_endedEarly = false;
+    if (m_plan.participant.empty()) {  // asked here, with the session's label
+        m_phase = Phase::AskParticipant;
+        return {Show::Page};
+    }
+    return LabelsGiven();
+}
+
+StudyRun::Next StudyRun::LabelsGiven()
+{
+    m_session.participant = m_plan.participant;
+    m_session.label = m_plan.session;
+    m_history.BeginSession(m_session);
+    m_plan.proposedSession = study::ProposeSession(m_plan);
     if (!m_plan.proposedSession.empty()) {
         m_phase = Phase::Held;
         return {Show::Page};
     }
+    return Ask();
+}
+
+StudyRun::Next StudyRun::Ask()
+{
+    if (m_column < m_plan.columns.size()) {
+        m_phase = Phase::AskColumn;
+        m_typed.clear();
+        m_choice.reset();
+        return {Show::Page};
+    }
+    m_history.BeginSession(m_session);  // with what was asked
     if (m_plan.steps.empty()) {
         m_phase = Phase::None;
         return {Show::Index};
     }
     return EnterStep();
+}
+
+bool StudyRun::Type(unsigned nChar, bool spaces)
+{
+    const bool letter = nChar >= 0x41 && nChar <= 0x5A;
+    if (nChar == kBackspace) {
+        if (!m_typed.empty())
+            m_typed.pop_back();
+        return true;
+    }
+    const std::size_t longest = spaces ? kLongestValue : kLongestLabel;
+    if (m_typed.size() >= longest)
+        return letter || DigitOf(nChar) || nChar == kSpace;
+    if (letter)
+        m_typed += static_cast<char>(nChar);
+    else if (const auto digit = DigitOf(nChar))
+        m_typed += static_cast<char>('0' + *digit);
+    else if (spaces && nChar == kSpace && !m_typed.empty())
+        m_typed += ' ';
+    else
+        return false;
+    return true;
 }
 
 StudyRun::Next StudyRun::EnterStep()
@@ -158,8 +227,19 @@ void StudyRun::Finish(bool early)
 
 void StudyRun::EndIfRunning()
 {
-    if (m_phase != Phase::None && m_phase != Phase::Over && m_phase != Phase::Held && m_phase != Phase::Stopped)
+    // Before its first step a run has nothing to keep.
+    switch (m_phase) {
+    case Phase::None:
+    case Phase::AskParticipant:
+    case Phase::AskSession:
+    case Phase::AskColumn:
+    case Phase::Held:
+    case Phase::Stopped:
+    case Phase::Over:
+        return;
+    default:
         Finish(true);
+    }
 }
 
 void StudyRun::KeepRating(int value)
@@ -200,13 +280,51 @@ bool StudyRun::OnKey(unsigned nChar, const Seen& seen, Next* next)
     switch (m_phase) {
     case Phase::None:
         return false;
+    case Phase::AskParticipant:
+    case Phase::AskSession:
+    case Phase::AskColumn:
+        next->show = Show::Page;
+        if (nChar == vk::kEscape) {
+            m_phase = Phase::Stopped;
+        } else if (m_phase == Phase::AskColumn && !m_plan.columns[m_column].levels.empty()) {
+            const auto& levels = m_plan.columns[m_column].levels;
+            if (const auto digit = DigitOf(nChar); digit && *digit >= 1 && *digit <= static_cast<int>(levels.size()))
+                m_choice = *digit;
+            if (nChar == vk::kEnter && m_choice) {
+                m_session.values.push_back({m_plan.columns[m_column].name, levels[*m_choice - 1],
+                                            m_plan.columns[m_column].description});
+                ++m_column;
+                *next = Ask();
+            }
+        } else if (nChar == vk::kEnter) {
+            if (m_phase == Phase::AskParticipant && !m_typed.empty()) {
+                m_plan.participant = m_typed;
+                m_typed.clear();
+                m_phase = Phase::AskSession;
+            } else if (m_phase == Phase::AskSession) {
+                m_plan.session = m_typed;
+                m_typed.clear();
+                *next = LabelsGiven();
+            } else if (m_phase == Phase::AskColumn) {
+                while (!m_typed.empty() && m_typed.back() == ' ')
+                    m_typed.pop_back();
+                if (!m_typed.empty())
+                    m_session.values.push_back(
+                        {m_plan.columns[m_column].name, m_typed, m_plan.columns[m_column].description});
+                ++m_column;
+                *next = Ask();
+            }
+        } else {
+            Type(nChar, m_phase == Phase::AskColumn);
+        }
+        return true;
     case Phase::Held:
         if (nChar == vk::kEnter) {
             m_plan.session = m_plan.proposedSession;
             m_plan.proposedSession.clear();
             m_session.label = m_plan.session;
             m_history.BeginSession(m_session);
-            *next = m_plan.steps.empty() ? (m_phase = Phase::None, Next{Show::Index}) : EnterStep();
+            *next = Ask();
         } else if (nChar == vk::kEscape) {
             m_phase = Phase::Stopped;
             next->show = Show::Page;
@@ -326,6 +444,31 @@ void StudyRun::Draw(Canvas& dc)
     case Phase::Series:
     case Phase::Pvt:
         return;
+    case Phase::AskParticipant:
+        line(0, Format(ChooseText(lang, kAskParticipant), m_typed.c_str()));
+        line(2, ChooseText(lang, kAskHint));
+        return;
+    case Phase::AskSession:
+        line(0, Format(ChooseText(lang, kAskParticipant), m_plan.participant.c_str()));
+        line(1, Format(ChooseText(lang, kAskSession), m_typed.c_str()));
+        line(3, ChooseText(lang, kAskHint));
+        return;
+    case Phase::AskColumn: {
+        const study::Column& column = m_plan.columns[m_column];
+        const std::string asked = column.description.empty() ? column.name : column.description;
+        if (column.levels.empty()) {
+            line(0, Format(ChooseText(lang, kAskColumn), asked.c_str(), m_typed.c_str()));
+            line(2, ChooseText(lang, kAskHint));
+            return;
+        }
+        line(0, asked + ":");
+        for (std::size_t i = 0; i < column.levels.size() && i < 9; ++i)
+            line(2 + static_cast<int>(i), std::string(m_choice == static_cast<int>(i) + 1 ? "> " : "   ") + "[" +
+                                              std::to_string(i + 1) + "] " + column.levels[i]);
+        line(3 + static_cast<int>(std::min<std::size_t>(column.levels.size(), 9)),
+             Format(ChooseText(lang, kLevelHint), static_cast<int>(std::min<std::size_t>(column.levels.size(), 9))));
+        return;
+    }
     case Phase::Held: {
         const bool named = !m_plan.session.empty();
         line(0, Format(ChooseText(lang, named ? kHeld : kHeldUnnamed), m_plan.participant.c_str(),

@@ -62,9 +62,12 @@ public:
     void EndIfRunning();
 
 private:
-    enum class Phase { None, Held, Stopped, Page, Series, Pvt, AskEnd, Over };
+    enum class Phase { None, AskParticipant, AskSession, AskColumn, Held, Stopped, Page, Series, Pvt, AskEnd, Over };
     Next Advance();        // to the next step, or the end
     Next EnterStep();      // the current step's start
+    Next LabelsGiven();    // the labels settled: a session held asked about, else on
+    Next Ask();            // the protocol's columns, then the first step
+    bool Type(unsigned nChar, bool spaces);  // a key into m_typed; false: not one that types
     void Finish(bool early);
     void KeepRating(int value);
     std::uint32_t PauseLeftMs() const;
@@ -80,7 +83,9 @@ private:
     std::size_t m_step = 0;        // the current step
     int m_seriesDone = 0;          // Series: complete series of the step so far
     bool m_seriesCounted = false;  // the complete series on the page is counted
-    std::optional<int> m_choice;   // Rating: the value picked, before Enter
+    std::optional<int> m_choice;   // Rating: the value picked, before Enter; AskColumn: the level
+    std::string m_typed;           // AskParticipant, AskSession, AskColumn: what was typed
+    std::size_t m_column = 0;      // AskColumn: the column asked
     std::uint32_t m_dwShown = 0;   // the tick the step's page was shown at
     bool m_endedEarly = false;
 };
