@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history/sqlite/SqliteHistory.h"
+#include "history/measures/MeasuresTable.h"
 #include "host/HistoryModel.h"
 #include "support/KeptRuns.h"
 
@@ -12,13 +13,13 @@ namespace {
 
 // One run of the program: a series of mode A (ten reactions of ms, ms+10, ...), then
 // a false start, which belongs to no series.
-void KeepRun(std::int64_t utc, int ms)
+void KeepRun(std::int64_t utc, int ms, const char* participant = "")
 {
     std::vector<kept::Given> answers;
     for (int i = 0; i < 10; ++i)
         answers.push_back(kept::A(ms + 10 * i));
     answers.push_back(kept::kFalseStart);
-    kept::KeepRun(utc, answers, true);
+    kept::KeepRun(utc, answers, true, participant);
 }
 
 const char* Label(const host::HistoryModel::Mark& mark)
@@ -34,6 +35,7 @@ TEST(HistoryModel, WhatIsPickedStaysPickedWhenTheHistoryIsReadAgain)
     KeepRun(kept::kNow, 250);
     host::HistoryModel model(WindowRequest{}, kDatabaseName);
     ASSERT_TRUE(model.Pages().Read());
+    EXPECT_TRUE(model.ParticipantChoices().empty()) << "no one's but the user's own: nothing to choose";
     EXPECT_FALSE(model.ToggleMark(true)) << "nothing listed, nothing to mark";
 
     model.ListSessions();
@@ -76,4 +78,68 @@ TEST(HistoryModel, WhatIsPickedStaysPickedWhenTheHistoryIsReadAgain)
     EXPECT_TRUE(model.Answers().empty());
     EXPECT_FALSE(model.SessionMark().offered);
     EXPECT_FALSE(model.ToggleMark(true));
+}
+
+// A lab's history: the window shows everyone, or one participant alone, in its
+// charts (series, counts, histogram, last series), its measures and its sessions;
+// a participant's series excluded leaves their histogram as it leaves everyone's.
+TEST(HistoryModel, OneParticipantOrEveryoneIsShown)
+{
+    KeepRun(kept::kNow - 3 * kept::kDay, 400);        // the machine's user, training alone
+    KeepRun(kept::kNow - 2 * kept::kDay, 300, "10");
+    KeepRun(kept::kNow - kept::kDay, 200, "2");
+    KeepRun(kept::kNow, 250, "2");
+    host::HistoryModel model(WindowRequest{}, kDatabaseName);
+    ASSERT_TRUE(model.Pages().Read());
+    EXPECT_EQ(model.ParticipantChoices(), (std::vector<std::string>{"everyone", "2", "10"}));
+
+    struct Shown {
+        std::size_t series;
+        int answers;
+        double lastAverage;
+        int histogramCount;  // answers in the histogram of all time
+        std::size_t sessions;
+        int measuredTimes;  // the measures of all time
+    };
+    auto shown = [&] {
+        const ModeSummary& a = *model.Pages().ModeOf(Mode::A);
+        int counted = 0;
+        for (const auto& [bucket, n] : a.histogramAll)
+            counted += n;
+        model.ListSessions();
+        const auto table = model.Pages().Measures(Mode::A, static_cast<int>(measures::Period::AllTime));
+        Problem problem;
+        auto log = SqliteHistory::OpenForReading(kDatabaseName, &problem);
+        log->OnlyParticipant(model.Pages().ParticipantShown());
+        measures::PeriodMeasures period;
+        measures::ReadPeriod(*log, Mode::A, measures::Period::AllTime, kept::kNow + kept::kDay, &period);
+        return Shown{a.averages.size(), a.answers, a.last ? a.last->average : 0.0, counted,
+                     model.Sessions().size(), period.now.times.count};
+    };
+    auto expect = [&](const char* whom, Shown want) {
+        const Shown got = shown();
+        EXPECT_EQ(got.series, want.series) << whom;
+        EXPECT_EQ(got.answers, want.answers) << whom;
+        EXPECT_DOUBLE_EQ(got.lastAverage, want.lastAverage) << whom;
+        EXPECT_EQ(got.histogramCount, want.histogramCount) << whom;
+        EXPECT_EQ(got.sessions, want.sessions) << whom;
+        EXPECT_EQ(got.measuredTimes, want.measuredTimes) << whom;
+    };
+    // Each series' shown times are its reactions less 6 ms: 250..340 -> 289 on average.
+    expect("everyone", {4, 44, 289, 40, 4, 40});
+    model.ChooseParticipant(2);
+    expect("10", {1, 11, 339, 10, 1, 10});
+    model.ChooseParticipant(1);
+    expect("2", {2, 22, 289, 20, 2, 20});
+    EXPECT_EQ(model.PickedSession(), 0) << "the participant's latest";
+
+    // Their last series left out: as everyone's counts leave it out.
+    model.PickSession(0);
+    model.PickAnswer(0);
+    ASSERT_EQ(model.ToggleMark(false), std::optional<std::string>(""));
+    expect("2 without a series", {1, 12, 239, 10, 2, 10});
+    EXPECT_EQ(model.Pages().ModeOf(Mode::A)->excludedSeries, 1);
+    model.ChooseParticipant(0);
+    expect("everyone without it", {3, 34, 239, 30, 4, 30});
+    EXPECT_EQ(model.Pages().ModeOf(Mode::A)->excludedSeries, 1);
 }

@@ -188,6 +188,9 @@ constexpr LangText kChartsPage = {"Charts", "Grafiki", "Grafikai", "Grafikai"};
 constexpr LangText kMeasuresPage = {"Measures", "Pokazateli", "Rodikliai", "Rodikliai"};
 constexpr LangText kSessionsPage = {"Sessions", "Sessii", "Sesijos", "Sesijos"};
 constexpr LangText kPeriodLabel = {"Peri&od:", "Pe&riod:", "&Laikotarpis:", "&Laikotarpis:"};
+// Which participant of a study the window shows: everyone, or one chosen by label.
+constexpr LangText kParticipantLabel = {"Par&ticipant:", "&Utcastnik:", "Daly&vis:", "Daly&vis:"};
+constexpr LangText kAllParticipants = {"everyone", "vse", "visi", "visi"};
 constexpr LangText kSessionAnswers = {"Answers of the session:", "Otvetq sessii:", "Sesijos atsakymai:",
                                       "Sesijos atsakymai:"};
 constexpr LangText kExcludeSession = {"Exclude sess&ion", "Iskljucit' sess&iju", "Neįskaityti &sesijos",

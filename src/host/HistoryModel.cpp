@@ -7,6 +7,18 @@ namespace host {
 HistoryModel::HistoryModel(const history::WindowRequest& request, std::string databasePath)
     : m_pages(request, std::move(databasePath)), m_mode(request.mode)
 {
+    if (const std::vector<std::string> labels = m_pages.Participants(); !labels.empty()) {
+        m_participantChoices.push_back(ChooseText(request.language, history::text::kAllParticipants));
+        m_participantChoices.insert(m_participantChoices.end(), labels.begin(), labels.end());
+    }
+}
+
+void HistoryModel::ChooseParticipant(int choice)
+{
+    if (choice < 0 || choice >= static_cast<int>(m_participantChoices.size()) || choice == m_participantChosen)
+        return;
+    m_participantChosen = choice;
+    m_pages.ShowParticipant(choice == 0 ? std::string() : m_participantChoices[static_cast<std::size_t>(choice)]);
 }
 
 const history::sessions::SessionRow* HistoryModel::SessionPicked() const

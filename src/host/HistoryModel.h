@@ -23,6 +23,15 @@ public:
     history::window::HistoryPages& Pages() { return m_pages; }
     const history::window::HistoryPages& Pages() const { return m_pages; }
 
+    // The choices of whom it shows where the history holds a study's participants:
+    // everyone first, then each participant's label; none for a person training
+    // alone, where nothing is offered.
+    const std::vector<std::string>& ParticipantChoices() const { return m_participantChoices; }
+    int ParticipantChosen() const { return m_participantChosen; }
+    // Shows everyone (0) or one participant (a later choice): the summary is read
+    // anew, and the sessions when they are listed next.
+    void ChooseParticipant(int choice);
+
     ::Mode ModeShown() const { return m_mode; }
     void SetMode(::Mode mode) { m_mode = mode; }
 
@@ -60,6 +69,8 @@ private:
     ::Mode m_mode;
     std::vector<history::sessions::SessionRow> m_sessions;
     std::vector<history::StoredAnswer> m_answers;
+    std::vector<std::string> m_participantChoices;
+    int m_participantChosen = 0;
     int m_pickedSession = -1;
     int m_pickedAnswer = -1;
 };

@@ -389,6 +389,88 @@ TEST_F(HistoryWindowUnderAManagerTest, ASeriesExcludedOnTheSessionsPageLeavesThe
     EXPECT_EQ(excluded, 0) << "no mark left";
 }
 
+// A lab's history, with the user's own series: the window offers everyone or one
+// participant; chosen by the keys, one participant's series alone are charted and
+// their sessions alone listed.
+class ParticipantHistoryWindowTest : public HistoryWindowUnderAManagerTest {
+protected:
+    void BeforeOpen() override
+    {
+        HistoryWindowTest::BeforeOpen();  // the user's own: three series of mode A, one of B
+        history::Problem problem;
+        auto log = history::SqliteHistory::OpenForWriting(history::kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        const std::int64_t day = 24LL * 3600 * 1000, start = 1'790'000'000'000 + 5 * day;
+        log->BeginSession({0, "X11", "", "12", "1", "Battery", 1});
+        AddSeries(*log, Mode::A, start, 240);
+        AddSeries(*log, Mode::A, start + 3600'000, 245);
+        log->BeginSession({0, "X11", "", "7", "1", "Battery", 2});
+        AddSeries(*log, Mode::A, start + day, 260);
+    }
+};
+
+TEST_F(ParticipantHistoryWindowTest, OneParticipantOrEveryoneIsShown)
+{
+    std::vector<std::string> choices;
+    std::vector<std::size_t> points;  // the series charted as each is shown
+    bool closed = false;
+    int sessionsOf12 = -1;
+    StartManager();
+    WaitFor([] { return false; }, 1500);
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        history::CHistoryDlg* dlg = OpenHistoryWindow();
+        if (!dlg)
+            return;
+        poll.Stop();
+        history::HistoryChart& chart = dlg->Chart();
+        WaitFor([&] { return chart.AveragePoints().size() == 6; }, 5000);
+        WaitFor([&] { return dlg->IsActive() && wxWindow::FindFocus() != nullptr; }, 5000);
+        points.push_back(chart.AveragePoints().size());
+        auto* whom = dynamic_cast<wxChoice*>(dlg->FindWindow(history::CHistoryDlg::kIdParticipant));
+        if (!whom) {
+            dlg->EndModal(wxID_CANCEL);
+            closed = true;
+            return;
+        }
+        for (const wxString& choice : whom->GetStrings())
+            choices.push_back(choice.utf8_string());
+        // Tab from the mode to the choice of whom (the toolkit's own widget inside it
+        // takes the keyboard); Down picks the next participant, Up the one before.
+        Type(WXK_TAB);
+        WaitFor([] { return false; }, 300);
+        // 7, 12, back up to everyone, and down to 12 again.
+        const std::pair<int, std::size_t> steps[] = {{WXK_DOWN, 1}, {WXK_DOWN, 2}, {WXK_UP, 1}, {WXK_UP, 6},
+                                                     {WXK_DOWN, 1}, {WXK_DOWN, 2}};
+        for (const auto& [key, shows] : steps) {
+            Type(key);
+            WaitFor([&, shows = shows] { return chart.AveragePoints().size() == shows; }, 3000);
+            WaitFor([] { return false; }, 200);
+            points.push_back(chart.AveragePoints().size());
+        }
+        if (const char* shot = std::getenv("KBR_SCREENSHOT_DIR"))
+            wxExecute(wxString::Format("import -window root %s/history-participant.png", shot),
+                      wxEXEC_SYNC | wxEXEC_NODISABLE);
+        auto* pages = dynamic_cast<wxBookCtrlBase*>(dlg->FindWindow(history::CHistoryDlg::kIdPages));
+        auto* sessions = dynamic_cast<wxListCtrl*>(dlg->FindWindow(history::CHistoryDlg::kIdSessions));
+        Type(WXK_PAGEDOWN, wxMOD_CONTROL);
+        Type(WXK_PAGEDOWN, wxMOD_CONTROL);
+        WaitFor([&] { return pages->GetSelection() == 2 && sessions->GetItemCount() > 0; }, 3000);
+        sessionsOf12 = sessions->GetItemCount();
+        Type(WXK_ESCAPE);
+        closed = WaitFor([] { return OpenHistoryWindow() == nullptr; }, 5000);
+        if (!closed)
+            dlg->EndModal(wxID_CANCEL);
+    });
+    poll.Start(50);
+    ClickTool(cmd::kToolHistory);
+    ASSERT_TRUE(WaitFor([&] { return !OpenHistoryWindow() && (closed || points.size() == 7); }, 40000))
+        << "the History window did not open and close";
+    EXPECT_EQ(choices, (std::vector<std::string>{"everyone", "7", "12"}));
+    EXPECT_EQ(points, (std::vector<std::size_t>{6, 1, 2, 1, 6, 1, 2})) << "Tab, then everyone, 7, 12, 7, everyone, 7, 12";
+    EXPECT_EQ(sessionsOf12, 1) << "12's one session of mode A";
+}
+
 // A history that cannot be read: the window says where the file is and what to do,
 // in the program's language, and offers no modes to switch and nothing to export.
 class DamagedHistoryWindowTest : public GuiTest {

@@ -627,6 +627,54 @@ TEST_F(WindowsProgramTest, AProtocolIsPlayedStepByStepAndKeptWithItsLabels)
         return true;
     }));
     EXPECT_EQ(kept, responses);
+
+    // The History window of this history with a series of the machine's own user
+    // beside: everyone's mode A, then the participant's alone, chosen by the keys.
+    {
+        auto writer = history::SqliteHistory::OpenForWriting((DataFolder() / history::kDatabaseName).string(), &problem);
+        ASSERT_TRUE(writer) << static_cast<int>(problem);
+        writer->BeginSession({0, "X11", ""});
+        history::Series series;
+        series.mode = Mode::A;
+        series.utcMillis = 1'796'911'402'123;
+        series.times.assign(10, 280);
+        history::Summarize(series);
+        for (int i = 0; i < 10; ++i) {
+            history::Answer a;
+            a.utcMillis = series.utcMillis - (9 - i) * 3000;
+            a.mode = Mode::A;
+            a.colour = "black";
+            a.shownMs = a.rawMs = 280;
+            a.rawUs = 280'000;
+            ASSERT_EQ(writer->Add(a, i == 9 ? &series : nullptr), history::Problem::None);
+        }
+    }
+    if (!::getenv("KBR_WINDOWS_PROBE"))
+        return;
+    StartExe({}, true);
+    ASSERT_TRUE(WaitForPage(view, 60000)) << "started again" << ScreenSavedTo("windows-study-again.png");
+    PressKeysymWith(XK_Alt_L, XK_m);
+    WaitUntil([] { return false; }, 500);
+    PressKeysym(XK_h);
+    ASSERT_TRUE(WaitUntil([&] { return FindWindowTitled(display, "History").has_value(); }, 15000))
+        << ScreenSavedTo("windows-study-history.png");
+    PressKeysymWith(XK_Alt_L, XK_a);
+    WaitUntil([] { return false; }, 500);
+    const DialogSeen everyone = SeeDialog("History");
+    EXPECT_NE(everyone.told.find(" text Mode A. Series: 1, from "), std::string::npos) << everyone.told;
+    EXPECT_TRUE(everyone.cut.empty()) << everyone.told;
+    ExpectNamedForScreenReaders("History", {{"ComboBox", "Participant:"}});
+    PressKeysym(XK_Tab);  // from the modes to the choice of whom
+    WaitUntil([] { return false; }, 300);
+    PressKeysym(XK_Down);
+    WaitUntil([] { return false; }, 500);
+    const DialogSeen w8 = SeeDialog("History");
+    EXPECT_NE(w8.told.find(" text Mode A. No series yet."), std::string::npos) << w8.told;
+    if (const char* folder = std::getenv("KBR_SCREENSHOT_DIR"))
+        ScreenSavedTo(std::string(folder) + "/windows-history-participant.png");
+    PressKeysym(XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !FindWindowTitled(display, "History"); }, 10000)) << "closed with Esc";
+    EXPECT_TRUE(Close());
 }
 
 // What a Windows screen reader finds, read from outside by another program under

@@ -8,12 +8,12 @@ namespace kept {
 
 using namespace history;
 
-void KeepRun(std::int64_t utc, const std::vector<Given>& answers, bool seriesAtTheEnd)
+void KeepRun(std::int64_t utc, const std::vector<Given>& answers, bool seriesAtTheEnd, const char* participant)
 {
     Problem problem;
     auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
     ASSERT_TRUE(log);
-    log->BeginSession({0, "X11", ""});
+    log->BeginSession({0, "X11", "", participant});
     Series series;
     for (std::size_t i = 0; i < answers.size(); ++i) {
         const Given& g = answers[i];

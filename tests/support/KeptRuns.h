@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "history/HistoryLog.h"
@@ -20,8 +21,10 @@ struct Given {
 };
 
 // Keeps the answers as one run of the program, the first of them at utc, 3 s apart;
-// with seriesAtTheEnd every tenth reaction ends a series of the ten.
-void KeepRun(std::int64_t utc, const std::vector<Given>& answers, bool seriesAtTheEnd = false);
+// with seriesAtTheEnd every tenth reaction ends a series of the ten; participant: a
+// study's participant's run, "" one of a person training alone.
+void KeepRun(std::int64_t utc, const std::vector<Given>& answers, bool seriesAtTheEnd = false,
+             const char* participant = "");
 
 // Two runs: a day ago two series of mode A (200..290 and 300..390 ms) and a false
 // start of no series yet; now a hit (300 ms) and a commission (250 ms) of mode B.

@@ -374,6 +374,11 @@ void Layout(HWND dialog)
         Place(dialog, id, x, margin, w, rowHeight);
         x += w + DialogX(dialog, 10);
     }
+    // Whom it shows, after the modes.
+    const int whomWidth = TextWidth(::GetDlgItem(dialog, kIdHistoryParticipantLabel));
+    Place(dialog, kIdHistoryParticipantLabel, x, margin + DialogY(dialog, 2), whomWidth, DialogY(dialog, 9));
+    ::SetWindowPos(::GetDlgItem(dialog, kIdHistoryParticipant), nullptr, x + whomWidth + gap, margin - DialogY(dialog, 1),
+                   DialogX(dialog, 90), DialogY(dialog, 120), SWP_NOZORDER);
     const int buttonHeight = DialogY(dialog, 14);
     const int bottom = height - margin - buttonHeight;
     int right = width - margin;
@@ -791,6 +796,15 @@ void Open(HWND dialog, Window& w)
         ::SendDlgItemMessageW(dialog, kIdHistoryPeriod, CB_ADDSTRING, 0,
                               reinterpret_cast<LPARAM>(Text(request, period).c_str()));
     ::SendDlgItemMessageW(dialog, kIdHistoryPeriod, CB_SETCURSEL, 0, 0);
+    const auto& whom = w.model.ParticipantChoices();
+    ::SetDlgItemTextW(dialog, kIdHistoryParticipantLabel, Text(request, text::kParticipantLabel).c_str());
+    for (const std::string& choice : whom)
+        ::SendDlgItemMessageW(dialog, kIdHistoryParticipant, CB_ADDSTRING, 0,
+                              reinterpret_cast<LPARAM>(Wide(choice).c_str()));
+    ::SendDlgItemMessageW(dialog, kIdHistoryParticipant, CB_SETCURSEL, w.model.ParticipantChosen(), 0);
+    for (int id : {kIdHistoryParticipantLabel, kIdHistoryParticipant})
+        ::ShowWindow(::GetDlgItem(dialog, id), whom.empty() ? SW_HIDE : SW_SHOW);
+    ::EnableWindow(::GetDlgItem(dialog, kIdHistoryParticipant), readable);
     static const LangText kMeasureColumns[] = {measures::text::kMeasureColumn, measures::text::kNowColumn,
                                                measures::text::kBeforeColumn};
     AddColumns(::GetDlgItem(dialog, kIdHistoryMeasures), request, kMeasureColumns, 3);
@@ -926,6 +940,14 @@ INT_PTR CALLBACK WindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
         case kIdHistoryPeriod:
             if (HIWORD(wParam) == CBN_SELCHANGE)
                 ShowMeasures(dialog);
+            return TRUE;
+        case kIdHistoryParticipant:
+            if (HIWORD(wParam) == CBN_SELCHANGE) {
+                Window& w = *WindowOf(dialog);
+                w.model.ChooseParticipant(static_cast<int>(
+                    ::SendDlgItemMessageW(dialog, kIdHistoryParticipant, CB_GETCURSEL, 0, 0)));
+                ShowMode(dialog, w.model.ModeShown());
+            }
             return TRUE;
         case kIdHistoryExcludeSession: Exclude(dialog, true); return TRUE;
         case kIdHistoryExcludeSeries: Exclude(dialog, false); return TRUE;

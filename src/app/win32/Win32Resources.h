@@ -51,6 +51,8 @@ constexpr int kIdValidator[3] = {1002, 1012, 1013};
 #define kIdHistoryAnswersLabel 1118
 #define kIdHistoryMeasuresLabel 1119  // hidden: the lists' names for a screen reader
 #define kIdHistorySessionsLabel 1122
+#define kIdHistoryParticipantLabel 1123  // hidden with its list where no participant is kept
+#define kIdHistoryParticipant 1124
 // The participant's label, asked before the first BIDS export.
 #define kIdParticipantDialog 137
 #define kIdParticipantAsk 1120

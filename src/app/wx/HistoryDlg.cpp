@@ -392,7 +392,23 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
         button->SetValue(m == firstMode);
         button->Enable(readable);  // a history that cannot be read has no modes to switch
         button->Bind(wxEVT_RADIOBUTTON, [this, m](wxCommandEvent&) { ShowMode(m); });
-        modes->Add(button, 0, wxRIGHT, 16);
+        modes->Add(button, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 16);
+    }
+    // Whom it shows, where the history holds a study's participants.
+    if (const auto& choices = m_model.ParticipantChoices(); !choices.empty()) {
+        auto* whom = new wxChoice(this, kIdParticipant);
+        for (const std::string& choice : choices)
+            whom->Append(wxString::FromUTF8(choice));
+        whom->SetSelection(m_model.ParticipantChosen());
+        whom->Enable(readable);
+        whom->Bind(wxEVT_CHOICE, [this, whom](wxCommandEvent&) {
+            m_model.ChooseParticipant(whom->GetSelection());
+            ShowMode(m_model.ModeShown());
+        });
+        modes->AddSpacer(8);
+        modes->Add(new wxStaticText(this, kIdParticipantLabel, Text(request, text::kParticipantLabel)), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+        modes->Add(whom, 0, wxALIGN_CENTER_VERTICAL);
     }
 
     m_pages = new wxNotebook(this, kIdPages);
@@ -495,10 +511,12 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     // The measures and the sessions are read when their page is shown.
     // Ctrl+Tab and Ctrl+Shift+Tab switch the pages from anywhere in the window, as
-    // Ctrl+PageDown and Ctrl+PageUp do (the toolkit's notebook takes those itself).
+    // Ctrl+PageDown and Ctrl+PageUp do (which the toolkit's choice of whom would
+    // otherwise take as a pick of its last or first line).
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_TAB && event.ControlDown() && !event.AltDown()) {
-            m_pages->AdvanceSelection(!event.ShiftDown());
+        const int key = event.GetKeyCode();
+        if (event.ControlDown() && !event.AltDown() && (key == WXK_TAB || key == WXK_PAGEDOWN || key == WXK_PAGEUP)) {
+            m_pages->AdvanceSelection(key == WXK_TAB ? !event.ShiftDown() : key == WXK_PAGEDOWN);
             return;
         }
         event.Skip();

@@ -70,9 +70,10 @@ private:
     std::function<void(const std::string&)> m_onDescribed;
 };
 
-// The window: the mode chosen above three pages, the charts, the measures of a
-// period against the period before it, and the sessions, whose sessions and series
-// can be excluded (and counted again); the exports below.
+// The window: the mode chosen (and, where the history holds a study's participants,
+// whom it shows) above three pages, the charts, the measures of a period against the
+// period before it, and the sessions, whose sessions and series can be excluded (and
+// counted again); the exports below.
 class CHistoryDlg : public wxDialog {
 public:
     enum : int {
@@ -90,6 +91,8 @@ public:
         kIdExcludeSeries = 1114,
         kIdBids = 1115,
         kIdModePvt = 1116,
+        kIdParticipantLabel = 1123,
+        kIdParticipant = 1124,  // whom it shows: everyone or one participant
     };
     static constexpr int ModeButtonId(Mode mode)
     {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/HistoryLog.h"
@@ -17,6 +18,10 @@
 struct sqlite3;
 
 namespace history {
+
+namespace store {
+class Statement;
+}
 
 // The database's name, in the folder the records are kept in.
 constexpr const char* kDatabaseName = "kbr_dorin.db";
@@ -64,6 +69,11 @@ public:
     std::optional<std::string> Setting(const std::string& name) override;
     Problem SetSetting(const std::string& name, const std::string& value) override;
 
+    // From now on reads keep to one participant's sessions (the History window
+    // showing one): the summary, the answers, the sessions and their ratings, the
+    // latest sessions; "" reads them all again.
+    void OnlyParticipant(std::string label) { m_participant = std::move(label); }
+
 private:
     explicit SqliteHistory(sqlite3* db) : m_db(db) {}
     static std::unique_ptr<SqliteHistory> OpenForReading(const std::string& path, Problem* problem,
@@ -77,6 +87,10 @@ private:
     // This run's session kept (inside a transaction), its id in *id; 0 where the run has none.
     Problem KeepSession(std::int64_t utcMillis, int utcOffsetMinutes, std::int64_t* id);
     bool ReadTiming(const std::string& mode, std::optional<TimingTally>* timing);
+    // " AND column IN (the participant's sessions)" where reads keep to one, else "";
+    // the statement then takes the label by BindParticipant.
+    std::string OfParticipant(const char* sessionColumn) const;
+    void BindParticipant(store::Statement& q) const;
     Problem CheckPages();
     Problem Fail(int code);
     Problem Fail(Problem problem);
@@ -85,6 +99,7 @@ private:
     bool m_ready = true;  // the schema is set up
     Problem m_stopped = Problem::None;
     std::optional<Session> m_session;  // its id once it is kept
+    std::string m_participant;         // reads keep to this participant's sessions; "": all
     std::string m_copyFolder;          // a copy read instead of the history, removed with the log
 };
 

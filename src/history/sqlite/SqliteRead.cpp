@@ -17,8 +17,29 @@ namespace {
 
 constexpr std::int64_t kDayMillis = 24LL * 60 * 60 * 1000;
 constexpr std::int64_t kRecentMillis = 30 * kDayMillis;
+// The parameter a participant's label is bound to: plain ones come before it.
+constexpr int kParticipantParameter = 9;
+// The counts the histograms are drawn from, as answer_count holds them, of one
+// participant's answers.
+constexpr const char* kParticipantCounts =
+    "SELECT a.mode AS mode, a.verdict AS verdict, a.utc_ms / 86400000 AS day, coalesce(a.shown_ms / 10, -1) AS bucket, "
+    "1 AS n FROM answer a JOIN session s ON s.id = a.session LEFT JOIN series r ON r.id = a.series "
+    "WHERE s.excluded = 0 AND coalesce(r.excluded, 0) = 0 AND s.participant = ?9";
 
 }  // namespace
+
+std::string SqliteHistory::OfParticipant(const char* sessionColumn) const
+{
+    if (m_participant.empty())
+        return {};
+    return std::string(" AND ") + sessionColumn + " IN (SELECT id FROM session WHERE participant = ?9)";
+}
+
+void SqliteHistory::BindParticipant(Statement& q) const
+{
+    if (!m_participant.empty())
+        q.Bind(kParticipantParameter, m_participant);
+}
 
 bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
 {
@@ -28,7 +49,8 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
         const bool pvt = m == Mode::Pvt;
         const std::string letter = NameOf(m);
         // A PVT is charted by its median; one stopped before its time is not a whole test.
-        const std::string counts = std::string(kSeriesCounts) + (pvt ? " AND series.stopped = 0" : "");
+        const std::string counts =
+            std::string(kSeriesCounts) + (pvt ? " AND series.stopped = 0" : "") + OfParticipant("series.session");
         {
             // A test's lapses: its slow responses and its timeouts, out of its practice minute.
             const std::string sql =
@@ -41,6 +63,7 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
             if (q.Prepared() != SQLITE_OK)
                 return false;
             q.Bind(1, letter);
+            BindParticipant(q);
             int code;
             while ((code = q.Step()) == SQLITE_ROW) {
                 mode.averages.push_back({q.Int(0), q.Real(1)});
@@ -51,24 +74,31 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
                 return false;
         }
         {
-            const std::string sql = std::string("SELECT count(*) FROM series WHERE mode = ? AND NOT (") + kSeriesCounts + ")";
+            const std::string sql = std::string("SELECT count(*) FROM series WHERE mode = ? AND NOT (") + kSeriesCounts +
+                                    ")" + OfParticipant("series.session");
             Statement q(m_db, sql.c_str());
             if (q.Prepared() != SQLITE_OK)
                 return false;
             q.Bind(1, letter);
+            BindParticipant(q);
             if (q.Step() != SQLITE_ROW)
                 return false;
             mode.excludedSeries = static_cast<int>(q.Int(0));
         }
         {
             // The last 30 days by whole UTC days: the day the 30 days began in counts.
-            Statement q(m_db,
-                        "SELECT bucket, sum(n), sum(CASE WHEN day >= ? THEN n ELSE 0 END) FROM answer_count "
-                        "WHERE mode = ? AND verdict IN ('reaction', 'lapse') GROUP BY bucket");
+            // One participant's are counted from their answers.
+            Statement q(m_db, m_participant.empty()
+                                  ? "SELECT bucket, sum(n), sum(CASE WHEN day >= ? THEN n ELSE 0 END) FROM answer_count "
+                                    "WHERE mode = ? AND verdict IN ('reaction', 'lapse') GROUP BY bucket"
+                                  : (std::string("SELECT bucket, sum(n), sum(CASE WHEN day >= ?1 THEN n ELSE 0 END) FROM (") +
+                                     kParticipantCounts + ") WHERE mode = ?2 AND verdict IN ('reaction', 'lapse') "
+                                                          "GROUP BY bucket").c_str());
             if (q.Prepared() != SQLITE_OK)
                 return false;
             q.Bind(1, (nowMillis - kRecentMillis) / kDayMillis);
             q.Bind(2, letter);
+            BindParticipant(q);
             int code;
             while ((code = q.Step()) == SQLITE_ROW) {
                 const int bucket = static_cast<int>(q.Int(0)) * kBucketMs;
@@ -80,8 +110,12 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
                 return false;
         }
         {
-            Statement q(m_db, "SELECT coalesce(sum(n), 0) FROM answer_count WHERE mode = ?");
+            Statement q(m_db, m_participant.empty()
+                                  ? "SELECT coalesce(sum(n), 0) FROM answer_count WHERE mode = ?"
+                                  : (std::string("SELECT coalesce(sum(n), 0) FROM (") + kParticipantCounts +
+                                     ") WHERE mode = ?1").c_str());
             q.Bind(1, letter);
+            BindParticipant(q);
             if (q.Step() != SQLITE_ROW)
                 return false;
             mode.answers = static_cast<int>(q.Int(0));
@@ -93,6 +127,7 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
                                     counts + " ORDER BY utc_ms DESC, id DESC LIMIT 1";
             Statement q(m_db, sql.c_str());
             q.Bind(1, letter);
+            BindParticipant(q);
             const int code = q.Step();
             if (code == SQLITE_ROW) {
                 Series s;
@@ -129,13 +164,14 @@ bool SqliteHistory::ReadTiming(const std::string& mode, std::optional<TimingTall
     timing->reset();
     Session session;
     {
-        Statement q(m_db,
-                    "SELECT s.id, s.desktop, s.compositor FROM session s WHERE s.id = "
-                    "(SELECT session FROM answer INDEXED BY answer_by_session WHERE session IS NOT NULL AND mode = ? "
-                    "ORDER BY session DESC LIMIT 1)");
+        const std::string sql = "SELECT s.id, s.desktop, s.compositor FROM session s WHERE s.id = "
+                                "(SELECT session FROM answer INDEXED BY answer_by_session WHERE session IS NOT NULL AND "
+                                "mode = ?" + OfParticipant("session") + " ORDER BY session DESC LIMIT 1)";
+        Statement q(m_db, sql.c_str());
         if (q.Prepared() != SQLITE_OK)
             return false;
         q.Bind(1, mode);
+        BindParticipant(q);
         const int code = q.Step();
         if (code == SQLITE_DONE)
             return true;  // none kept with a session
@@ -204,6 +240,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         sql += " AND a.utc_ms < ?4";
     if (!query.excludedToo)
         sql += " AND coalesce(s.excluded, 0) = 0 AND coalesce(r.excluded, 0) = 0";
+    sql += OfParticipant("a.session");
     // The session index gives each run's answers together without sorting them.
     sql += query.bySession ? " ORDER BY a.session, a.mode, a.id" : " ORDER BY a.id";
     Statement q(m_db, sql.c_str());
@@ -215,6 +252,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         q.Bind(2, query.session);
     q.Bind(3, query.fromMillis);
     q.Bind(4, query.toMillis);
+    BindParticipant(q);
     int code;
     while ((code = q.Step()) == SQLITE_ROW) {
         StoredAnswer row;
@@ -262,10 +300,13 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
 bool SqliteHistory::ReadSessions(std::vector<KeptSession>* sessions)
 {
     sessions->clear();
-    Statement q(m_db, "SELECT id, utc_ms, utc_offset_min, desktop, compositor, excluded, participant, label, protocol, "
-                      "participant_group, ended_early FROM session ORDER BY id");
+    const std::string sql = "SELECT id, utc_ms, utc_offset_min, desktop, compositor, excluded, participant, label, "
+                            "protocol, participant_group, ended_early FROM session WHERE 1" +
+                            OfParticipant("id") + " ORDER BY id";
+    Statement q(m_db, sql.c_str());
     if (q.Prepared() != SQLITE_OK)
         return false;
+    BindParticipant(q);
     int code;
     while ((code = q.Step()) == SQLITE_ROW) {
         KeptSession s;
@@ -296,9 +337,12 @@ bool SqliteHistory::ReadSessions(std::vector<KeptSession>* sessions)
 bool SqliteHistory::ReadRatings(std::vector<KeptRating>* ratings)
 {
     ratings->clear();
-    Statement q(m_db, "SELECT session, utc_ms, utc_offset_min, name, scale, value, rt_ms FROM rating ORDER BY id");
+    const std::string sql = "SELECT session, utc_ms, utc_offset_min, name, scale, value, rt_ms FROM rating WHERE 1" +
+                            OfParticipant("session") + " ORDER BY id";
+    Statement q(m_db, sql.c_str());
     if (q.Prepared() != SQLITE_OK)
         return false;
+    BindParticipant(q);
     int code;
     while ((code = q.Step()) == SQLITE_ROW) {
         KeptRating kept;
@@ -312,13 +356,16 @@ bool SqliteHistory::ReadRatings(std::vector<KeptRating>* ratings)
 bool SqliteHistory::LatestSessions(Mode mode, int count, std::vector<std::int64_t>* ids)
 {
     ids->clear();
-    Statement q(m_db,
-                "SELECT DISTINCT a.session FROM answer a INDEXED BY answer_by_session JOIN session s ON s.id = a.session "
-                "WHERE a.session IS NOT NULL AND a.mode = ? AND s.excluded = 0 ORDER BY a.session DESC LIMIT ?");
+    const std::string sql =
+        "SELECT DISTINCT a.session FROM answer a INDEXED BY answer_by_session JOIN session s ON s.id = a.session "
+        "WHERE a.session IS NOT NULL AND a.mode = ?1 AND s.excluded = 0" +
+        OfParticipant("a.session") + " ORDER BY a.session DESC LIMIT ?2";
+    Statement q(m_db, sql.c_str());
     if (q.Prepared() != SQLITE_OK)
         return false;
     q.Bind(1, NameOf(mode));
     q.Bind(2, std::int64_t{count});
+    BindParticipant(q);
     int code;
     while ((code = q.Step()) == SQLITE_ROW)
         ids->push_back(q.Int(0));

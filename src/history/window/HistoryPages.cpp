@@ -26,16 +26,57 @@ HistoryPages::HistoryPages(const WindowRequest& request, std::string databasePat
 {
 }
 
+std::unique_ptr<SqliteHistory> HistoryPages::Open() const
+{
+    Problem problem;
+    auto log = SqliteHistory::OpenForReading(m_databasePath, &problem);
+    if (log)
+        log->OnlyParticipant(m_participant);
+    return log;
+}
+
 bool HistoryPages::Read()
 {
     const auto started = std::chrono::steady_clock::now();
     Problem problem;
-    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem)) {
+        log->OnlyParticipant(m_participant);
         m_readable = log->ReadSummary(NowMillis(), &m_summary);
-    else
+    } else {
         m_readable = problem == Problem::Other;  // never written: an empty history
+    }
     m_readMillis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     return m_readable;
+}
+
+std::vector<std::string> HistoryPages::Participants() const
+{
+    std::vector<std::string> labels;
+    std::vector<KeptSession> sessions;
+    Problem problem;
+    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem); log && log->ReadSessions(&sessions))
+        for (const KeptSession& kept : sessions)
+            if (!kept.session.participant.empty())
+                labels.push_back(kept.session.participant);
+    // Numbers by their value (2 before 10), then the rest by their letters.
+    std::sort(labels.begin(), labels.end(), [](const std::string& a, const std::string& b) {
+        const auto number = [](const std::string& s) {
+            return s.size() <= 9 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (number(a) != number(b))
+            return number(a);
+        if (number(a) && std::stol(a) != std::stol(b))
+            return std::stol(a) < std::stol(b);
+        return a < b;
+    });
+    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+    return labels;
+}
+
+void HistoryPages::ShowParticipant(std::string label)
+{
+    m_participant = std::move(label);
+    Read();
 }
 
 std::string HistoryPages::Folder() const
@@ -49,10 +90,9 @@ std::string HistoryPages::Folder() const
 
 measures::Table HistoryPages::Measures(Mode mode, int period) const
 {
-    Problem problem;
     measures::PeriodMeasures measured;
     measured.now.mode = measured.before.mode = mode;
-    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+    if (const auto log = Open())
         measures::ReadPeriod(*log, mode, static_cast<measures::Period>(period), NowMillis(), &measured);
     return measures::MakeTable(measured.now, measured.hasBefore ? &measured.before : nullptr, m_request.language);
 }
@@ -60,8 +100,7 @@ measures::Table HistoryPages::Measures(Mode mode, int period) const
 std::vector<sessions::SessionRow> HistoryPages::Sessions(Mode mode) const
 {
     std::vector<sessions::SessionRow> all, rows;
-    Problem problem;
-    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+    if (const auto log = Open())
         sessions::ReadSessions(*log, &all);
     for (auto& row : all)
         if (row.mode == mode)
@@ -75,8 +114,7 @@ std::vector<StoredAnswer> HistoryPages::Answers(const sessions::SessionRow& row)
     AnswerQuery query;
     query.mode = row.mode;
     query.session = row.session > 0 ? row.session : AnswerQuery::kNoSession;
-    Problem problem;
-    if (const auto log = SqliteHistory::OpenForReading(m_databasePath, &problem))
+    if (const auto log = Open())
         log->ReadAnswers(query, [&](const StoredAnswer& a) {
             answers.push_back(a);
             return true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "history/exports/Exports.h"
 #include "history/measures/MeasuresTable.h"
 #include "history/sessions/SessionTable.h"
+
+namespace history {
+class SqliteHistory;
+}
 
 namespace history::window {
 
@@ -29,6 +34,13 @@ public:
     const ModeSummary* ModeOf(Mode mode) const { return m_readable ? &m_summary.Of(mode) : nullptr; }
     // The folder the database is in (UTF-8), named when it cannot be read.
     std::string Folder() const;
+    // The participants of the studies the history holds, by their labels in order;
+    // none for a person training alone.
+    std::vector<std::string> Participants() const;
+    // Shows one participant's sessions from now on ("": everyone's, the runs of no
+    // participant too), and reads the summary anew.
+    void ShowParticipant(std::string label);
+    const std::string& ParticipantShown() const { return m_participant; }
     // The time it took to read the summary, for the benchmark.
     double ReadMillis() const { return m_readMillis; }
 
@@ -59,8 +71,12 @@ public:
     bool KeepParticipant(const std::string& label) const;
 
 private:
+    // The history opened for reading what is shown.
+    std::unique_ptr<SqliteHistory> Open() const;
+
     WindowRequest m_request;
     std::string m_databasePath;
+    std::string m_participant;  // shown alone; "": everyone
     history::Summary m_summary;
     bool m_readable = false;
     double m_readMillis = 0;
