@@ -614,7 +614,7 @@ TEST(History, ExportedCsvReadsBackAsStored)
     early.rawUs = 251'000;  // whole milliseconds
     early.resolutionUs = 1000;
     ASSERT_EQ(log->Add(a, nullptr), Problem::None);  // as kept before sessions were
-    log->BeginSession({0, "Wayland", "weston, \"nested\""});
+    log->BeginSession({0, "Wayland", "weston, \"nested\"", "07", "2", "Battery, long", 3});
     ASSERT_EQ(log->Add(falseStart, nullptr), Problem::None);
     ASSERT_EQ(log->Add(early, nullptr), Problem::None);
 
@@ -627,10 +627,11 @@ TEST(History, ExportedCsvReadsBackAsStored)
     std::getline(lines, first);
     EXPECT_EQ(header, "id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
                       "stamp_source,raw_us,stamp_resolution_us,refresh_us,presentation_flags,session,desktop,"
-                      "compositor,series,excluded,test,practice");
+                      "compositor,series,excluded,test,practice,participant,session_label,protocol,group");
     EXPECT_EQ(first, "1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,C,yellow,reaction,245,251,2345,L,"
-                     "x11-property,event,250437,1,16667,vsync+hw_clock,,,,,0,,");
-    EXPECT_NE(csv.find("source\",event,,,,,1,Wayland,\"weston, \"\"nested\"\"\",,0,,\n"), std::string::npos)
+                     "x11-property,event,250437,1,16667,vsync+hw_clock,,,,,0,,,,,,");
+    EXPECT_NE(csv.find("source\",event,,,,,1,Wayland,\"weston, \"\"nested\"\"\",,0,,,07,2,\"Battery, long\",3\n"),
+              std::string::npos)
         << "a false start: nothing measured; the session's first answer";
     EXPECT_NE(csv.find(",251000,1000,16667,vsync+hw_clock,1,Wayland,"), std::string::npos) << "whole milliseconds";
     EXPECT_NE(csv.find(",2026-12-10T10:33:26.123-03:30,A,,false start,,,2345,"), std::string::npos);
@@ -655,6 +656,9 @@ TEST(History, ExportedCsvReadsBackAsStored)
         EXPECT_EQ(read[i].answer.presentationFlags, stored[i].answer.presentationFlags);
         EXPECT_EQ(read[i].session.id, i == 0 ? 0 : 1);
         EXPECT_EQ(read[i].session.compositor, i == 0 ? "" : "weston, \"nested\"");
+        EXPECT_EQ(read[i].session.participant + "/" + read[i].session.label + "/" + read[i].session.protocol + "/" +
+                      std::to_string(read[i].session.group),
+                  i == 0 ? "///0" : "07/2/Battery, long/3");
     }
     // An excluded session is exported with its mark, and read back so.
     ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Session, 1, true), Problem::None);
@@ -678,6 +682,18 @@ TEST(History, ExportedCsvReadsBackAsStored)
     ASSERT_EQ(old.size(), 1u);
     EXPECT_EQ(old[0].session.id, 4);
     EXPECT_FALSE(old[0].excluded);
+    // One made before studies: no one's.
+    std::istringstream withoutStudies(
+        "id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,stamp_source,raw_us,"
+        "stamp_resolution_us,refresh_us,presentation_flags,session,desktop,compositor,series,excluded,test,practice\n"
+        "1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,P,red,reaction,245,251,2345,L,x11-property,event,"
+        "250437,1,16667,vsync,4,X11,,2,0,PVT-B,1\n");
+    old.clear();
+    ASSERT_TRUE(ReadCsv(withoutStudies, &old));
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0].answer.test, "PVT-B");
+    EXPECT_TRUE(old[0].answer.practice);
+    EXPECT_EQ(old[0].session.participant, "");
     // An export made before the microseconds were kept reads as whole milliseconds.
     std::istringstream earlier("id,utc,local_time,mode,colour,verdict,shown_ms,raw_ms,wait_ms,language,display_time,"
                                "stamp_source\n1,2026-12-10T14:03:22.123Z,2026-12-10T16:03:22.123+02:00,C,yellow,"

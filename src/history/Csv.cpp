@@ -11,12 +11,14 @@ constexpr const char* kColumns[] = {"id",      "utc",        "local_time", "mode
                                     "verdict", "shown_ms",   "raw_ms",     "wait_ms", "language",
                                     "display_time", "stamp_source", "raw_us", "stamp_resolution_us",
                                     "refresh_us", "presentation_flags", "session", "desktop", "compositor",
-                                    "series", "excluded", "test", "practice"};
+                                    "series", "excluded", "test", "practice", "participant", "session_label",
+                                    "protocol", "group"};
 constexpr std::size_t kColumnCount = std::size(kColumns);
-// Exports made before the PVT end at excluded; those made before series could be
+// Exports made before studies end at practice; those made before the PVT, at excluded; those made before series could be
 // excluded, at compositor; those made before sessions were kept, at
 // presentation_flags; those made before the microseconds were, at stamp_source.
-constexpr std::size_t kColumnCountWithoutPvt = kColumnCount - 2;
+constexpr std::size_t kColumnCountWithoutStudies = kColumnCount - 4;
+constexpr std::size_t kColumnCountWithoutPvt = kColumnCountWithoutStudies - 2;
 constexpr std::size_t kColumnCountWithoutExclusion = kColumnCountWithoutPvt - 2;
 constexpr std::size_t kColumnCountWithoutSessions = kColumnCountWithoutExclusion - 3;
 constexpr std::size_t kColumnCountInMilliseconds = kColumnCountWithoutSessions - 4;
@@ -201,6 +203,10 @@ std::string CsvRow(const StoredAnswer& row)
         row.excluded ? "1" : "0",
         a.test,
         a.mode == Mode::Pvt ? (a.practice ? "1" : "0") : "",
+        row.session.participant,
+        row.session.label,
+        row.session.protocol,
+        row.session.group > 0 ? std::to_string(row.session.group) : std::string(),
     };
     std::string line;
     for (const auto& field : fields)
@@ -212,7 +218,8 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
 {
     std::vector<std::string> fields;
     if (!ReadRecord(in, &fields) ||
-        (fields.size() != kColumnCount && fields.size() != kColumnCountWithoutPvt &&
+        (fields.size() != kColumnCount && fields.size() != kColumnCountWithoutStudies &&
+         fields.size() != kColumnCountWithoutPvt &&
          fields.size() != kColumnCountWithoutExclusion &&
          fields.size() != kColumnCountWithoutSessions && fields.size() != kColumnCountInMilliseconds))
         return false;
@@ -271,11 +278,20 @@ bool ReadCsv(std::istream& in, std::vector<StoredAnswer>* rows)
                 return false;
             row.excluded = fields[20] == "1";
         }
-        if (columns == kColumnCount) {
+        if (columns >= kColumnCountWithoutStudies) {
             if (!fields[22].empty() && fields[22] != "0" && fields[22] != "1")
                 return false;
             a.test = fields[21];
             a.practice = fields[22] == "1";
+        }
+        if (columns == kColumnCount) {
+            std::int64_t group = 0;
+            if (!fields[26].empty() && (!ToInt(fields[26], &group) || group < 1 || group > 999))
+                return false;
+            row.session.participant = fields[23];
+            row.session.label = fields[24];
+            row.session.protocol = fields[25];
+            row.session.group = static_cast<int>(group);
         }
         rows->push_back(std::move(row));
     }
