@@ -28,6 +28,7 @@ TEST(CommandLine, EachLineIsTakenOrRefusedWithItsReason)
         {{"--version"}, Launch::What::Version, ""},
         {{"--export-history", "a.csv"}, Launch::What::Export, "a.csv", 0, Kind::Answers},
         {{"--export-measures", "m.csv"}, Launch::What::Export, "m.csv", 0, Kind::Measures},
+        {{"--export-ratings", "r.csv"}, Launch::What::Export, "r.csv", 0, Kind::Ratings},
         {{"--export-bids", "ds"}, Launch::What::Export, "ds", 0, Kind::Bids},
         {{"--export-bids", "ds", "--participant", "p7"}, Launch::What::Export, "ds", 0, Kind::Bids, "p7"},
         {{"--bogus"}, Launch::What::Refused, "unexpected argument '--bogus' (try --help)"},

@@ -1004,6 +1004,14 @@ TEST(History, AStudysSessionsAndRatingsAreKeptWithTheirLabels)
     EXPECT_EQ(answers[0].session.id, first.id);
     EXPECT_EQ(answers[0].session.participant + "/" + answers[0].session.label, "07/2");
     EXPECT_EQ(answers[0].session.group, 3);
+
+    // The ratings' export: each with its session's labels.
+    std::string error;
+    ASSERT_EQ(ExportRatings(kDatabaseName, "ratings.csv", &error), 1) << error;
+    EXPECT_EQ(ReadWholeFile("ratings.csv"),
+              "session,participant,session_label,protocol,group,utc,local_time,name,scale,value,rt_ms\n"
+              "1,07,2,Morning battery,3,2026-12-10T14:03:22.123Z,2026-12-10T15:03:22.123+01:00,kss,kss,7,2400\n");
+    EXPECT_EQ(ExportRatings(kDatabaseName, "no/such/folder/r.csv", &error), -1);
 }
 
 // The History window says how the times of each mode's latest session were taken:

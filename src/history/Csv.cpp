@@ -87,15 +87,6 @@ bool ParseIso(const std::string& text, std::int64_t* localMillis, int* offsetMin
     return true;
 }
 
-std::string Quoted(const std::string& field)
-{
-    if (field.find_first_of(",\"\r\n") == std::string::npos)
-        return field;
-    std::string quoted = "\"";
-    for (char c : field)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
 
 std::string NumberOrEmpty(int value)
 {
@@ -155,6 +146,17 @@ bool ToIntOrNone(const std::string& text, int* value)
 
 }  // namespace
 
+std::string CsvQuoted(const std::string& field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string::npos)
+        return field;
+    std::string quoted = "\"";
+    for (char c : field)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+
 std::string IsoUtc(std::int64_t utcMillis)
 {
     return IsoTime(utcMillis) + "Z";
@@ -210,7 +212,7 @@ std::string CsvRow(const StoredAnswer& row)
     };
     std::string line;
     for (const auto& field : fields)
-        line += (line.empty() ? "" : ",") + Quoted(field);
+        line += (line.empty() ? "" : ",") + CsvQuoted(field);
     return line + "\n";
 }
 

@@ -16,6 +16,10 @@ namespace history {
 std::string IsoUtc(std::int64_t utcMillis);
 std::string IsoLocal(std::int64_t utcMillis, int offsetMinutes);
 
+// A field as a row holds it: quoted where a comma, a quote or a line break would
+// break the row.
+std::string CsvQuoted(const std::string& field);
+
 std::string CsvHeader();  // ends with a newline, as each row does
 std::string CsvRow(const StoredAnswer& row);
 

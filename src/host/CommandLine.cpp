@@ -116,7 +116,7 @@ std::string Usage(const std::string& program)
 {
     const std::string pad(program.size(), ' ');
     return "Usage: " + program + " [--help | --version | --export-history FILE.csv |\n" +
-           "        " + pad + "--export-measures FILE.csv |\n" +
+           "        " + pad + "--export-measures FILE.csv | --export-ratings FILE.csv |\n" +
            "        " + pad + "--export-bids FOLDER [--participant LABEL] [--author NAME]... |\n" +
            "        " + pad + "[--pvt 3|10] [--lsl] |\n" +
            "        " + pad + "--protocol FILE [--participant LABEL] [--session LABEL]\n" +
@@ -131,6 +131,8 @@ std::string Usage(const std::string& program)
            "                             (one row per answer; see the README for the columns)\n"
            "  --export-measures FILE.csv write the measures of every session and series\n"
            "                             (median, SD, errors, d', ...; see the README)\n"
+           "  --export-ratings FILE.csv  write every rating a study's protocol took (its\n"
+           "                             participant, session, scale and value)\n"
            "  --export-bids FOLDER       write every answer in kbr_dorin.db as a BIDS dataset\n"
            "                             into FOLDER, which must be new or empty\n"
            "  --participant LABEL        with --export-bids: the participant's label of the\n"

@@ -505,7 +505,8 @@ void Tell(DWORD which, const std::string& text)
 
 // The exports from a command prompt, as on Linux: kbr_dorin.exe --export-history
 // FILE.csv (every answer), --export-measures FILE.csv (the measures of every session
-// and series), --export-bids FOLDER [--participant LABEL]. They read the history
+// and series), --export-ratings FILE.csv (a study's ratings), --export-bids FOLDER
+// [--participant LABEL]. They read the history
 // where the program keeps it (in %APPDATA%\kbr_dorin, or where it was started when
 // its records are there) and write to a name from where it was started. 0 when
 // written, 1 when not.

@@ -12,6 +12,8 @@ std::optional<Kind> KindOf(const std::string& option)
         return Kind::Answers;
     if (option == "--export-measures")
         return Kind::Measures;
+    if (option == "--export-ratings")
+        return Kind::Ratings;
     if (option == "--export-bids")
         return Kind::Bids;
     return std::nullopt;
@@ -32,6 +34,10 @@ Said Export(Kind kind, const std::string& target, const std::optional<std::strin
     case Kind::Measures:
         rows = measures::ExportMeasures(kDatabaseName, target, &error);
         line = "the measures of " + std::to_string(rows) + " sessions and series written to " + target;
+        break;
+    case Kind::Ratings:
+        rows = ExportRatings(kDatabaseName, target, &error);
+        line = std::to_string(rows) + " ratings written to " + target;
         break;
     case Kind::Bids:
         rows = ExportBids(kDatabaseName, target, participant, version, &error, authors);

@@ -1,6 +1,7 @@
 // The exports a command prompt asks for, the same on every system:
 //   --export-history FILE.csv                  every answer
 //   --export-measures FILE.csv                 the measures of every session and series
+//   --export-ratings FILE.csv                  every rating a study's protocol took
 //   --export-bids FOLDER [--participant LABEL] [--author NAME]...
 //                                              the BIDS dataset
 // each read from the history in the working folder, and the line the program says
@@ -14,7 +15,7 @@
 
 namespace history::exports {
 
-enum class Kind { Answers, Measures, Bids };
+enum class Kind { Answers, Measures, Ratings, Bids };
 
 // The export an option names, if any.
 std::optional<Kind> KindOf(const std::string& option);

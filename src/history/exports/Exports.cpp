@@ -274,6 +274,56 @@ int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::
     return rows;
 }
 
+int ExportRatings(const std::string& databasePath, const std::string& csvPath, std::string* error)
+{
+    if (const auto missing = MissingFolderError(csvPath)) {
+        *error = *missing;
+        return -1;
+    }
+    Problem problem;
+    const auto log = SqliteHistory::OpenForReading(databasePath, &problem);
+    if (!log) {
+        *error = ProblemOfDatabase(databasePath, problem);
+        return -1;
+    }
+    std::vector<KeptSession> sessions;
+    std::vector<KeptRating> ratings;
+    if (!log->ReadSessions(&sessions) || !log->ReadRatings(&ratings)) {
+        *error = "cannot read " + databasePath;
+        return -1;
+    }
+    std::string text = "session,participant,session_label,protocol,group,utc,local_time,name,scale,value,rt_ms\n";
+    for (const KeptRating& kept : ratings) {
+        const auto session = std::find_if(sessions.begin(), sessions.end(),
+                                          [&](const KeptSession& s) { return s.session.id == kept.session; });
+        const Session study = session != sessions.end() ? session->session : Session{};
+        const Rating& r = kept.rating;
+        const std::string fields[] = {
+            kept.session > 0 ? std::to_string(kept.session) : std::string(),
+            study.participant,
+            study.label,
+            study.protocol,
+            study.group > 0 ? std::to_string(study.group) : std::string(),
+            IsoUtc(r.utcMillis),
+            IsoLocal(r.utcMillis, r.utcOffsetMinutes),
+            r.name,
+            r.scale,
+            std::to_string(r.value),
+            r.rtMs >= 0 ? std::to_string(r.rtMs) : std::string(),
+        };
+        std::string line;
+        for (const std::string& field : fields)
+            line += (line.empty() ? "" : ",") + CsvQuoted(field);
+        text += line + "\n";
+    }
+    std::string why;
+    if (!File::ReplaceWith(csvPath, [&](const File::Writer& write) { return write(text); }, &why)) {
+        *error = "cannot write " + csvPath + ": " + why;
+        return -1;
+    }
+    return static_cast<int>(ratings.size());
+}
+
 // The dataset is built in a working folder beside the target that this run made
 // itself: a fresh name, created where nothing stood, its files and folders created
 // new inside it, so nothing another user put there (a link, say) is ever written

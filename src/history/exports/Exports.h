@@ -18,6 +18,10 @@ std::optional<std::string> MissingFolderError(const std::string& target);
 // only when it is whole; stopped, when given, is asked now and then whether to give up.
 int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::string* error,
               const std::function<bool()>& stopped = nullptr);
+// Writes every rating a study's protocol took (see docs/studies.md) to csvPath as
+// CSV, one row each with its session and participant; the number of ratings
+// written, or -1 with what went wrong. Replaced only when whole, as above.
+int ExportRatings(const std::string& databasePath, const std::string& csvPath, std::string* error);
 // The setting that keeps the participant's label for the BIDS export.
 constexpr const char* kParticipantSetting = "participant";
 // Writes every answer of the database at databasePath as a BIDS dataset (see
