@@ -574,7 +574,8 @@ TEST_F(WindowsProgramTest, AProtocolIsPlayedStepByStepAndKeptWithItsLabels)
     StartExe({"--protocol", "battery.toml", "--participant", "w8", "--session", "1"}, true,
              {"KBR_DORIN_TEST_PVT_MS=5000"});
     std::optional<ProgramWindow> view;
-    ASSERT_TRUE(WaitUntil([&] { return (view = View()).has_value(); }, 60000)) << ScreenSavedTo("windows-study.png");
+    // A first start makes the Wine prefix: a minute or more.
+    ASSERT_TRUE(WaitUntil([&] { return (view = View()).has_value(); }, 150000)) << ScreenSavedTo("windows-study.png");
     auto red = [&] {
         return PixelsOfColour(display, view->x + view->width / 4, view->y + 40, view->width / 2, view->height - 60,
                               0xFF0000);
@@ -663,13 +664,15 @@ TEST_F(WindowsProgramTest, AProtocolIsPlayedStepByStepAndKeptWithItsLabels)
     const DialogSeen everyone = SeeDialog("History");
     EXPECT_NE(everyone.told.find(" text Mode A. Series: 1, from "), std::string::npos) << everyone.told;
     EXPECT_TRUE(everyone.cut.empty()) << everyone.told;
-    ExpectNamedForScreenReaders("History", {{"ComboBox", "Participant:"}});
+    // The choice of whom beside its label (Wine names a list by its line shown).
+    ExpectNamedForScreenReaders("History", {{"Static 1123", "Participant:"}, {"ComboBox 1124", "everyone"}});
     PressKeysym(XK_Tab);  // from the modes to the choice of whom
     WaitUntil([] { return false; }, 300);
     PressKeysym(XK_Down);
     WaitUntil([] { return false; }, 500);
     const DialogSeen w8 = SeeDialog("History");
     EXPECT_NE(w8.told.find(" text Mode A. No series yet."), std::string::npos) << w8.told;
+    ExpectNamedForScreenReaders("History", {{"ComboBox 1124", "w8"}});
     if (const char* folder = std::getenv("KBR_SCREENSHOT_DIR"))
         ScreenSavedTo(std::string(folder) + "/windows-history-participant.png");
     PressKeysym(XK_Escape);

@@ -375,7 +375,7 @@ void Layout(HWND dialog)
         x += w + DialogX(dialog, 10);
     }
     // Whom it shows, after the modes.
-    const int whomWidth = TextWidth(::GetDlgItem(dialog, kIdHistoryParticipantLabel));
+    const int whomWidth = TextWidth(::GetDlgItem(dialog, kIdHistoryParticipantLabel)) + DialogX(dialog, 8);
     Place(dialog, kIdHistoryParticipantLabel, x, margin + DialogY(dialog, 2), whomWidth, DialogY(dialog, 9));
     ::SetWindowPos(::GetDlgItem(dialog, kIdHistoryParticipant), nullptr, x + whomWidth + gap, margin - DialogY(dialog, 1),
                    DialogX(dialog, 90), DialogY(dialog, 120), SWP_NOZORDER);
