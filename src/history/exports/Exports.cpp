@@ -227,19 +227,26 @@ std::optional<std::string> MissingFolderError(const std::string& target)
     return "cannot write " + target + ": there is no folder " + Utf8Of(folder);
 }
 
+std::unique_ptr<SqliteHistory> OpenForExport(const std::string& databasePath, const std::string& target,
+                                             std::string* error)
+{
+    if (const auto missing = MissingFolderError(target)) {
+        *error = *missing;
+        return nullptr;
+    }
+    Problem problem;
+    auto log = SqliteHistory::OpenForReading(databasePath, &problem);
+    if (!log)
+        *error = ProblemOfDatabase(databasePath, problem);
+    return log;
+}
+
 int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::string* error,
               const std::function<bool()>& stopped)
 {
-    if (const auto missing = MissingFolderError(csvPath)) {
-        *error = *missing;
+    const auto log = OpenForExport(databasePath, csvPath, error);
+    if (!log)
         return -1;
-    }
-    Problem problem;
-    const auto log = SqliteHistory::OpenForReading(databasePath, &problem);
-    if (!log) {
-        *error = ProblemOfDatabase(databasePath, problem);
-        return -1;
-    }
     // Written beside the file and put in its place when whole: an export that fails
     // or is stopped half-way leaves an earlier file of that name as it was.
     int rows = 0;
@@ -276,16 +283,9 @@ int ExportCsv(const std::string& databasePath, const std::string& csvPath, std::
 
 int ExportRatings(const std::string& databasePath, const std::string& csvPath, std::string* error)
 {
-    if (const auto missing = MissingFolderError(csvPath)) {
-        *error = *missing;
+    const auto log = OpenForExport(databasePath, csvPath, error);
+    if (!log)
         return -1;
-    }
-    Problem problem;
-    const auto log = SqliteHistory::OpenForReading(databasePath, &problem);
-    if (!log) {
-        *error = ProblemOfDatabase(databasePath, problem);
-        return -1;
-    }
     std::vector<KeptSession> sessions;
     std::vector<KeptRating> ratings;
     if (!log->ReadSessions(&sessions) || !log->ReadRatings(&ratings)) {

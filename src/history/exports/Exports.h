@@ -3,16 +3,23 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace history {
 
+class SqliteHistory;
+
 // The exports make no folder on the way to their target: where the folder that
 // target (a file, or a dataset's folder) is to be written into is not there, what
 // to say of it; nullopt where it is there.
 std::optional<std::string> MissingFolderError(const std::string& target);
+// The history at databasePath opened for an export to target; null, with what to
+// say, where target's folder is not there or the history cannot be read.
+std::unique_ptr<SqliteHistory> OpenForExport(const std::string& databasePath, const std::string& target,
+                                             std::string* error);
 // Writes every answer of the database at databasePath to csvPath as CSV (see Csv.h);
 // the number of answers written, or -1 with what went wrong. The file is replaced
 // only when it is whole; stopped, when given, is asked now and then whether to give up.

@@ -508,16 +508,9 @@ std::string MeasuresCsvRow(const char* level, std::int64_t session, std::int64_t
 
 int ExportMeasures(const std::string& databasePath, const std::string& csvPath, std::string* error)
 {
-    if (const auto missing = MissingFolderError(csvPath)) {
-        *error = *missing;
+    const auto log = OpenForExport(databasePath, csvPath, error);
+    if (!log)
         return -1;
-    }
-    Problem problem;
-    const auto log = SqliteHistory::OpenForReading(databasePath, &problem);
-    if (!log) {
-        *error = ProblemOfDatabase(databasePath, problem);
-        return -1;
-    }
     // Each session's participant, label, protocol and group.
     std::vector<KeptSession> kept;
     if (!log->ReadSessions(&kept)) {
