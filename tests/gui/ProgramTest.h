@@ -64,6 +64,33 @@ inline bool WaitUntil(const std::function<bool()>& cond, int timeoutMs)
 }
 
 // The records in a coded records file, when it passes its checks.
+// A series of mode A (ten answers of ms each) kept in the history at database as a
+// run of the machine's own user, no participant's.
+inline ::testing::AssertionResult KeepOwnSeries(const fs::path& database, int ms)
+{
+    history::Problem problem;
+    auto log = history::SqliteHistory::OpenForWriting(database.string(), &problem);
+    if (!log)
+        return ::testing::AssertionFailure() << "cannot write " << database << ": " << static_cast<int>(problem);
+    log->BeginSession({0, "X11", ""});
+    history::Series series;
+    series.mode = Mode::A;
+    series.utcMillis = 1'796'911'402'123;
+    series.times.assign(10, ms);
+    history::Summarize(series);
+    for (int i = 0; i < 10; ++i) {
+        history::Answer a;
+        a.utcMillis = series.utcMillis - (9 - i) * 3000;
+        a.mode = Mode::A;
+        a.colour = "black";
+        a.shownMs = a.rawMs = ms;
+        a.rawUs = ms * 1000LL;
+        if (log->Add(a, i == 9 ? &series : nullptr) != history::Problem::None)
+            return ::testing::AssertionFailure() << "cannot keep an answer in " << database;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 inline std::optional<records::Contents> RecordsIn(const fs::path& file)
 {
     std::string plain = Read(file);

@@ -282,4 +282,49 @@ TEST_F(WaylandTest, AProtocolIsPlayedStepByStep)
     ASSERT_TRUE(log->ReadRatings(&ratings));
     ASSERT_EQ(ratings.size(), 1u) << "a key during the pause went on from it";
     EXPECT_EQ(ratings[0].rating.value, 8);
+
+    // The History window of this history with a series of the machine's own user
+    // beside: its chart shows everyone's series, and none once the participant (who
+    // rated, and played none) is chosen by the keys.
+    ASSERT_TRUE(KeepOwnSeries(dir / history::kDatabaseName, 280));
+    StartOnWayland(errors);
+    view.reset();
+    ASSERT_TRUE(WaitUntil([&] {
+        before = view;
+        view = FindViewIn(*output);
+        const bool settled = view && before && view->x == before->x && view->y == before->y &&
+                             view->width == before->width && view->height == before->height;
+        WaitUntil([] { return false; }, 200);
+        return settled && WhatTheViewShows(*view) == ViewShows::Page;
+    }, 15000)) << "started again; the program printed: " << Read(errors) << ScreenSavedTo("wayland-again.png");
+    GiveKeyboard(*view);
+    WaitUntil([] { return false; }, 300);
+    const std::uint32_t chartLine = 0x195FC8;  // the averages' colour in a light theme
+    auto line = [&] { return PixelsOfColour(display, output->x, output->y, output->width, output->height, chartLine); };
+    bool charted = false;
+    for (int attempt = 0; attempt < 3 && !charted; ++attempt) {  // the menu may miss its H under load
+        PressKeysymWith(XK_Alt_L, XK_m);
+        WaitUntil([] { return false; }, 800);
+        PressKeysym(XK_h);
+        charted = WaitUntil([&] { return line() > 20; }, 8000);
+        if (!charted) {
+            PressKeysym(XK_Escape);
+            WaitUntil([] { return false; }, 500);
+        }
+    }
+    ASSERT_TRUE(charted) << "everyone's series" << ScreenSavedTo("wayland-history-everyone.png");
+    PressKeysym(XK_Tab);  // from the modes to the choice of whom
+    WaitUntil([] { return false; }, 300);
+    PressKeysym(XK_Down);
+    EXPECT_TRUE(WaitUntil([&] { return line() == 0; }, 5000))
+        << "the participant's: none" << ScreenSavedTo("wayland-history-participant.png");
+    if (const char* folder = std::getenv("KBR_SCREENSHOT_DIR"))
+        ScreenSavedTo(std::string(folder) + "/wayland-history-participant.png");
+    PressKeysym(XK_Up);
+    EXPECT_TRUE(WaitUntil([&] { return line() > 20; }, 5000))
+        << "everyone's again" << ScreenSavedTo("wayland-history-everyone-again.png");
+    PressKeysym(XK_Escape);
+    WaitUntil([] { return false; }, 500);
+    ::kill(program, SIGTERM);
+    EXPECT_TRUE(EndedCleanly(End()));
 }

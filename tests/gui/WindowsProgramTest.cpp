@@ -631,25 +631,7 @@ TEST_F(WindowsProgramTest, AProtocolIsPlayedStepByStepAndKeptWithItsLabels)
 
     // The History window of this history with a series of the machine's own user
     // beside: everyone's mode A, then the participant's alone, chosen by the keys.
-    {
-        auto writer = history::SqliteHistory::OpenForWriting((DataFolder() / history::kDatabaseName).string(), &problem);
-        ASSERT_TRUE(writer) << static_cast<int>(problem);
-        writer->BeginSession({0, "X11", ""});
-        history::Series series;
-        series.mode = Mode::A;
-        series.utcMillis = 1'796'911'402'123;
-        series.times.assign(10, 280);
-        history::Summarize(series);
-        for (int i = 0; i < 10; ++i) {
-            history::Answer a;
-            a.utcMillis = series.utcMillis - (9 - i) * 3000;
-            a.mode = Mode::A;
-            a.colour = "black";
-            a.shownMs = a.rawMs = 280;
-            a.rawUs = 280'000;
-            ASSERT_EQ(writer->Add(a, i == 9 ? &series : nullptr), history::Problem::None);
-        }
-    }
+    ASSERT_TRUE(KeepOwnSeries(DataFolder() / history::kDatabaseName, 280));
     if (!::getenv("KBR_WINDOWS_PROBE"))
         return;
     StartExe({}, true);
