@@ -38,6 +38,22 @@ protected:
               Limits{false, errors.string()});
     }
 
+    // The program's view once it has settled where weston puts it, at its size (and,
+    // with page, showing a page), before it is looked at; none after timeoutMs.
+    std::optional<ProgramWindow> SettledView(bool page, int timeoutMs = 15000)
+    {
+        std::optional<ProgramWindow> view, before;
+        const bool settled = WaitUntil([&] {
+            before = view;
+            view = FindViewIn(*output);
+            const bool still = view && before && view->x == before->x && view->y == before->y &&
+                               view->width == before->width && view->height == before->height;
+            WaitUntil([] { return false; }, 200);
+            return still && (!page || WhatTheViewShows(*view) == ViewShows::Page);
+        }, timeoutMs);
+        return settled ? view : std::nullopt;
+    }
+
     // A click into the view: weston gives it the keyboard. weston nested in the X
     // server follows the pointer only once it has come into its window: one that
     // was there when weston's window came up is not followed, and the click is taken
@@ -67,15 +83,8 @@ TEST_F(WaylandTest, APvtBsCounterIsTimedByItsPresentation)
 {
     const fs::path errors = dir / "errors.txt";
     StartOnWayland(errors);
-    std::optional<ProgramWindow> view, before;
-    ASSERT_TRUE(WaitUntil([&] {
-        before = view;
-        view = FindViewIn(*output);
-        const bool settled = view && before && view->x == before->x && view->y == before->y &&
-                             view->width == before->width && view->height == before->height;
-        WaitUntil([] { return false; }, 200);
-        return settled && WhatTheViewShows(*view) == ViewShows::Page;
-    }, 15000)) << "the index page; the program printed: " << Read(errors) << ScreenSavedTo("wayland-pvt-opening.png");
+    const std::optional<ProgramWindow> view = SettledView(true);
+    ASSERT_TRUE(view) << "the index page; the program printed: " << Read(errors) << ScreenSavedTo("wayland-pvt-opening.png");
     GiveKeyboard(*view);
     WaitUntil([] { return false; }, 300);
     PressKeysym(XK_p);
@@ -126,17 +135,12 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     const fs::path errors = dir / "errors.txt";
     StartOnWayland(errors);
     // The window settles where weston puts it, at its size, before it is looked at.
-    std::optional<ProgramWindow> view, before;
-    ASSERT_TRUE(WaitUntil([&] {
-        before = view;
-        view = FindViewIn(*output);
-        const bool settled = view && before && view->x == before->x && view->y == before->y &&
-                             view->width == before->width && view->height == before->height;
-        WaitUntil([] { return false; }, 200);
-        return settled && WhatTheViewShows(*view) == ViewShows::Page;
-    }, 15000)) << "the index page; the view found: "
-               << (view ? std::to_string(view->width) + "x" + std::to_string(view->height) : "none")
-               << "; the program printed: " << Read(errors) << ScreenSavedTo("wayland-opening.png");
+    const std::optional<ProgramWindow> view = SettledView(true);
+    ASSERT_TRUE(view) << "the index page; the view found: "
+                      << (FindViewIn(*output) ? std::to_string(FindViewIn(*output)->width) + "x" +
+                                                    std::to_string(FindViewIn(*output)->height)
+                                              : "none")
+                      << "; the program printed: " << Read(errors) << ScreenSavedTo("wayland-opening.png");
     // The view of a bare X server (558 by 285 with its frame), where every page is
     // seen whole.
     EXPECT_GE(view->width, 556);
@@ -246,15 +250,8 @@ TEST_F(WaylandTest, AProtocolIsPlayedStepByStep)
     program = Spawn(dir, display, {Program(), "--protocol", "brief.toml", "--participant", "y2", nullptr},
                     {"WAYLAND_DISPLAY=" + socket, "GDK_BACKEND=wayland", "XDG_RUNTIME_DIR=" + runtime.string()},
                     Limits{false, errors.string()});
-    std::optional<ProgramWindow> view, before;
-    ASSERT_TRUE(WaitUntil([&] {
-        before = view;
-        view = FindViewIn(*output);
-        const bool settled = view && before && view->x == before->x && view->y == before->y &&
-                             view->width == before->width && view->height == before->height;
-        WaitUntil([] { return false; }, 200);
-        return settled;
-    }, 15000)) << "the window; the program printed: " << Read(errors) << ScreenSavedTo("wayland-study.png");
+    std::optional<ProgramWindow> view = SettledView(false);
+    ASSERT_TRUE(view) << "the window; the program printed: " << Read(errors) << ScreenSavedTo("wayland-study.png");
     GiveKeyboard(*view);  // the click goes on from the instructions
     WaitUntil([] { return false; }, 500);
     PressKeysym(XK_8);
@@ -288,15 +285,8 @@ TEST_F(WaylandTest, AProtocolIsPlayedStepByStep)
     // rated, and played none) is chosen by the keys.
     ASSERT_TRUE(KeepOwnSeries(dir / history::kDatabaseName, 280));
     StartOnWayland(errors);
-    view.reset();
-    ASSERT_TRUE(WaitUntil([&] {
-        before = view;
-        view = FindViewIn(*output);
-        const bool settled = view && before && view->x == before->x && view->y == before->y &&
-                             view->width == before->width && view->height == before->height;
-        WaitUntil([] { return false; }, 200);
-        return settled && WhatTheViewShows(*view) == ViewShows::Page;
-    }, 15000)) << "started again; the program printed: " << Read(errors) << ScreenSavedTo("wayland-again.png");
+    view = SettledView(true);
+    ASSERT_TRUE(view) << "started again; the program printed: " << Read(errors) << ScreenSavedTo("wayland-again.png");
     GiveKeyboard(*view);
     WaitUntil([] { return false; }, 300);
     const std::uint32_t chartLine = 0x195FC8;  // the averages' colour in a light theme
