@@ -117,11 +117,3 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
     EXPECT_NE(files.at("sub-01/beh/sub-01_task-simple_run-1_beh.json").find("kept before the program noted"),
               std::string::npos);
 }
-
-TEST(Bids, AParticipantLabelIsLettersAndDigits)
-{
-    for (const char* good : {"01", "p7", "Anna"})
-        EXPECT_TRUE(bids::IsLabel(good)) << good;
-    for (const char* bad : {"", "sub-01", "01_a", "a b", "../x", "é"})
-        EXPECT_FALSE(bids::IsLabel(bad)) << bad;
-}

@@ -34,23 +34,13 @@ using namespace history;
 
 namespace {
 
-// What the latest schema step added, taken away again: a history as version 6 left it.
+// What the latest schema steps added, taken away again: a history as version 6 left it.
 const std::string kUndoStudies =
+    "ALTER TABLE session DROP COLUMN identity;"
     "DROP TABLE rating; DROP TABLE participant_value; DROP INDEX session_by_participant;"
     "ALTER TABLE session DROP COLUMN participant; ALTER TABLE session DROP COLUMN label;"
     "ALTER TABLE session DROP COLUMN protocol; ALTER TABLE session DROP COLUMN participant_group;"
     "ALTER TABLE session DROP COLUMN ended_early;";
-
-// Takes an ordinary user's rights where the test runs as root (a folder's mode binds
-// no one else); false when they could not be taken. Nothing to take on Windows.
-bool BecomeNobody()
-{
-#ifndef _WIN32
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-        return false;
-#endif
-    return true;
-}
 
 std::vector<StoredAnswer> StoredAnswers(const std::string& path = kDatabaseName)
 {
@@ -870,7 +860,7 @@ TEST(History, TheCountsAgreeWithTheAnswersAlsoAfterAnUpgrade)
                "PRAGMA user_version=1;");
     // The program's start says on the console that it brings the history up to date
     // (a large one takes seconds before the window shows); once done, nothing.
-    for (const char* said : {"kbr_dorin: bringing the history kbr_dorin.db up to date (from version 1 to 7)...\n", ""}) {
+    for (const char* said : {"kbr_dorin: bringing the history kbr_dorin.db up to date (from version 1 to 8)...\n", ""}) {
         testing::internal::CaptureStderr();
         {
             CVeskDoc doc(0);
@@ -1014,6 +1004,47 @@ TEST(History, AStudysSessionsAndRatingsAreKeptWithTheirLabels)
     EXPECT_EQ(ExportRatings(kDatabaseName, "no/such/folder/r.csv", &error), -1);
 }
 
+// A protocol's session is ended early until it is ended as planned: one cut short by
+// a kill (no end at all) says so, whatever was answered in it; a session with a
+// participant but no protocol has no plan to fall short of.
+TEST(History, AProtocolsSessionCutShortWithoutAnEndIsEndedEarly)
+{
+    RemoveAll(kDatabaseName);
+    constexpr std::int64_t t0 = 1'796'911'402'123;
+    const struct {
+        const char* participant;
+        const char* protocol;
+        std::optional<bool> endedAs;  // nullopt: the program killed
+        bool early;
+    } runs[] = {
+        {"07", "Battery", std::nullopt, true},
+        {"08", "Battery", false, false},
+        {"09", "Battery", true, true},
+        {"10", "", std::nullopt, false},
+    };
+    for (const auto& run : runs) {
+        Problem problem;
+        auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+        ASSERT_TRUE(log);
+        log->BeginSession(history::Session{0, "X11", "", run.participant, "1", run.protocol, 1});
+        Answer a;
+        a.shownMs = a.rawMs = 300;
+        a.utcMillis = t0;
+        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+        if (run.endedAs) {
+            ASSERT_EQ(log->EndSession(*run.endedAs, t0 + 9000, 60), Problem::None);
+        }
+    }
+    Problem problem;
+    auto log = SqliteHistory::OpenForReading(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    std::vector<KeptSession> sessions;
+    ASSERT_TRUE(log->ReadSessions(&sessions));
+    ASSERT_EQ(sessions.size(), std::size(runs));
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        EXPECT_EQ(sessions[i].endedEarly, runs[i].early) << sessions[i].session.participant;
+}
+
 // The History window says how the times of each mode's latest session were taken:
 // the desktop it ran on and what its answers were timed by, counted over that
 // session's answers of that mode alone.
@@ -1119,8 +1150,9 @@ TEST(History, ABidsExportWritesOnlyANewOrEmptyFolder)
 // such a name is never removed, no missing folder is made on the way to the target,
 // and a participant's label given empty is refused, not replaced.
 // Two machines' histories in one dataset: the second adds its participants, and its
-// new sessions of a participant the dataset holds; a third export of a session the
-// dataset holds is refused, naming it, and the dataset stays as it was.
+// new sessions of a participant the dataset holds; a third history's export of
+// sessions the dataset holds is refused, naming them, and the dataset stays as it
+// was; the second history exported again adds nothing and changes nothing.
 TEST(History, ABidsExportAddsAnotherHistorysParticipantsAndRefusesAClash)
 {
     auto keep = [](const std::string& path, std::vector<history::Session> sessions) {
@@ -1142,6 +1174,7 @@ TEST(History, ABidsExportAddsAnotherHistorysParticipantsAndRefusesAClash)
     };
     keep("one.db", {{0, "X11", "", "07", "1", "Battery", 1, {{"age", "30", "Age in years"}}}, {0, "X11", ""}});
     keep("two.db", {{0, "X11", "", "08", "1", "Battery", 2, {{"sex", "F", "Sex"}}}, {0, "X11", "", "07", "2", "Battery", 1}});
+    keep("three.db", {{0, "X11", "", "08", "1", "Battery", 2}, {0, "X11", "", "07", "2", "Battery", 1}});
     std::filesystem::remove_all("ds");
     std::string error;
     ASSERT_EQ(ExportBids("one.db", "ds", "m1", "2.8.0", &error), 2) << error;
@@ -1167,9 +1200,11 @@ TEST(History, ABidsExportAddsAnotherHistorysParticipantsAndRefusesAClash)
         return files;
     };
     const auto before = snapshot();
-    EXPECT_EQ(ExportBids("two.db", "ds", "m2", "2.8.0", &error), -1);
+    EXPECT_EQ(ExportBids("three.db", "ds", "m3", "2.8.0", &error), -1);
     EXPECT_EQ(error, "ds holds sub-07 ses-2, sub-08 ses-1 already, from another history; nothing was added");
     EXPECT_EQ(snapshot(), before) << "the dataset as it was";
+    EXPECT_EQ(ExportBids("two.db", "ds", "m2", "2.8.0", &error), 0) << error;
+    EXPECT_EQ(snapshot(), before) << "nothing new: nothing touched";
 }
 
 TEST(History, ABidsExportWritesOnlyWhatItMadeItself)
@@ -1203,7 +1238,7 @@ TEST(History, ABidsExportWritesOnlyWhatItMadeItself)
         const char* naming;
     } refused[] = {
         {"a missing folder on the way", "no/such/ds", std::nullopt, "there is no folder", "such"},
-        {"an empty label", "empty-label", std::string(), "the participant label '' is not letters and digits only", ""},
+        {"an empty label", "empty-label", std::string(), "the participant label '' is not 1 to 32 letters and digits", ""},
     };
     for (const Refused& r : refused) {
         EXPECT_EQ(ExportBids(kDatabaseName, r.target, r.label, "2.8.0", &error), -1) << r.what;

@@ -2,13 +2,24 @@
 // order of its counterbalanced steps for each group.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host/StudyStart.h"
 #include "study/Counterbalance.h"
+#include "support/ScratchDir.h"
 #include "study/ProtocolFile.h"
+#include "text/Label.h"
 
 namespace {
 
@@ -222,12 +233,110 @@ TEST(ProtocolFileTest, AFaultIsNamedWithItsLine)
     }
 }
 
-TEST(ProtocolFileTest, LabelsAreLettersAndDigits)
+// A hostile protocol is refused before the TOML reader sees it: a dotted key of a
+// million parts (which overflowed the reader's stack), a deep header, deep brackets,
+// and a text larger than any protocol; what only looks deep (dots and brackets in a
+// quoted text, a comment, numbers) is read as it is.
+TEST(ProtocolFileTest, AHostileFileIsRefusedBeforeTheReaderSeesIt)
 {
-    for (const char* label : {"07", "P12", "a", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"})
-        EXPECT_TRUE(study::IsLabel(label)) << label;
-    for (const char* label : {"", "0 7", "07-2", "sub_07", "ü1", "../x", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"})
-        EXPECT_FALSE(study::IsLabel(label)) << label;
+    auto repeated = [](const std::string& part, int times, const std::string& joint) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += (i ? joint : "") + part;
+        return text;
+    };
+    const std::string step = "\n[[step]]\ntype = \"pause\"\nseconds = 5\n";
+    const struct {
+        std::string file;
+        const char* error;  // empty: read
+    } rows[] = {
+        {"name = \"x\"\n" + repeated("a", 400'000, ".") + " = 1\n" + step, "line 2: a key of more than 16 parts"},
+        {"name = \"x\"\n" + repeated("a", 1'000'000, ".") + " = 1\n" + step, "line 1: it is larger than 1 MB"},
+        {"name = \"x\"\n[" + repeated("t", 100'000, ".") + "]\n" + step, "line 2: a key of more than 16 parts"},
+        {"name = \"x\"\n[" + repeated("t", 10, ".") + "]\n" + repeated("k", 7, ".") + " = 2\n" + step,
+         "line 3: a key of more than 16 parts"},
+        {"name = \"x\"\nv = " + repeated("{a.b.c = ", 9, "") + "1" + repeated("}", 9, "") + "\n" + step,
+         "line 2: a key of more than 16 parts"},
+        {"name = \"x\"\nv = " + repeated("[", 100'000, "") + "\n" + step, "line 2: brackets nested more than 32"},
+        {"name = \"x\"\n# " + std::string(2'000'000, 'x') + "\n" + step, "line 1: it is larger than 1 MB"},
+        {"name = \"x.y.z.[{\"\n# a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s = [[[[\n" + step +
+             "\n[[step]]\ntype = \"instructions\"\ntext.en = \"\"\"" + repeated("a", 40, ".") + "\n" +
+             repeated("[", 40, "") + "\"\"\"\n",
+         ""},
+    };
+    for (const auto& row : rows) {
+        Protocol protocol;
+        std::string error;
+        const bool read = study::ReadProtocol(row.file, &protocol, &error);
+        if (!*row.error) {
+            EXPECT_TRUE(read) << error;
+            EXPECT_EQ(protocol.name, "x.y.z.[{");
+            continue;
+        }
+        EXPECT_FALSE(read) << row.error;
+        EXPECT_EQ(error.rfind(row.error, 0), 0u) << "said: " << error.substr(0, 200);
+    }
+}
+
+#ifndef _WIN32
+// A protocol file that cannot be read says why, and nothing waits on it (a FIFO
+// has no writer).
+TEST(ProtocolFileTest, AFileThatCannotBeReadSaysWhy)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory("folder.toml");
+    ASSERT_EQ(::mkfifo("fifo.toml", 0600), 0);
+    WriteWholeFile("secret.toml", "name = \"x\"\n");
+    fs::permissions("secret.toml", fs::perms::none);
+    WriteWholeFile("large.toml", std::string(study::kLargestProtocol + 1, '#'));
+    fs::create_directory("shared");
+    fs::permissions("shared", fs::perms::all);  // anyone may write here: a link in it is not followed
+    WriteWholeFile("real.toml", "name = \"x\"\n");
+    fs::create_symlink("../real.toml", "shared/linked.toml");
+    const struct {
+        const char* file;
+        const char* said;
+    } rows[] = {
+        {"missing.toml", "there is no such file"},
+        {"folder.toml", "it is a folder"},
+        {"fifo.toml", "it is not a file (a pipe or a device)"},
+        {"secret.toml", "no permission to read it"},
+        {"large.toml", "it is larger than 1 MB, which no protocol needs"},
+        {"shared/linked.toml", "it is a link, which is not followed here"},
+    };
+    auto refusalOf = [](const char* file) {
+        host::Launch launch;
+        launch.protocol = file;
+        study::Plan plan;
+        std::string refusal;
+        return host::PlanStudy(launch, &plan, &refusal) ? std::string("read") : refusal;
+    };
+    fs::permissions(".", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    for (const auto& row : rows) {
+        const std::string said = "cannot read the protocol " + std::string(row.file) + ": " + row.said;
+        // Root reads whatever a mode says: each is read with an ordinary user's rights.
+        EXPECT_EXIT(
+            {
+                if (!BecomeNobody())
+                    std::_Exit(9);
+                const std::string refusal = refusalOf(row.file);
+                std::fputs(refusal.c_str(), stderr);
+                std::_Exit(refusal == said ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << said;
+    }
+}
+#endif
+
+// One rule for every label, from the command line, the window, the history or a dataset.
+TEST(ProtocolFileTest, LabelsAreOneToThirtyTwoLettersAndDigits)
+{
+    for (const char* label : {"07", "P12", "a", "Anna", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"})
+        EXPECT_TRUE(IsLabel(label)) << label;
+    for (const char* label : {"", "0 7", "07-2", "sub_07", "sub-01", "ü1", "é", "../x", "..", "a/b",
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"})
+        EXPECT_FALSE(IsLabel(label)) << label;
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ struct Session {
     int group = 0;                 // the participant's group in the protocol; 0: none
     // What the protocol asked of the participant (age, sex, ...), by its columns' names.
     std::vector<ParticipantValue> values = {};
+    // What tells this run from every other, in any history (32 hex digits); empty
+    // where not known (the answers kept before sessions were).
+    std::string identity = {};
 };
 
 // A rating the participant gave in a protocol: the Karolinska Sleepiness Scale

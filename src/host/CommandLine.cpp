@@ -1,6 +1,6 @@
 #include "host/CommandLine.h"
 
-#include "study/Protocol.h"
+#include "text/Label.h"
 
 namespace host {
 
@@ -39,7 +39,7 @@ Launch ParsePlay(const std::vector<std::string>& words, const std::string& progr
             launch.protocol = words[++i];
         } else if ((option == "--participant" && !launch.participant) || (option == "--session" && !launch.session)) {
             const bool participant = option == "--participant";
-            if (!more || !study::IsLabel(words[i + 1]))
+            if (!more || !IsLabel(words[i + 1]))
                 return Refuse(option + " needs the " + (participant ? "participant's" : "session's") +
                               " label, 1 to 32 letters and digits (" + program + " --participant 07 --session 2)");
             (participant ? launch.participant : launch.session) = words[++i];

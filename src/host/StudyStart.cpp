@@ -16,9 +16,12 @@ bool PlanStudy(const Launch& launch, study::Plan* plan, std::string* refusal)
     plan->group = launch.group;
     if (launch.protocol.empty())
         return true;
-    const std::optional<std::string> text = File::ReadAll(launch.protocol);
+    ReadFault fault = ReadFault::None;
+    const std::optional<std::string> text =
+        File::Read(launch.protocol, study::kLargestProtocol, LinkRule::Trusted, &fault);
     if (!text) {
-        *refusal = "cannot read the protocol " + launch.protocol;
+        *refusal = "cannot read the protocol " + launch.protocol + ": " +
+                   (fault == ReadFault::TooLarge ? study::kTooLarge : SaidOf(fault));
         return false;
     }
     study::Protocol protocol;

@@ -23,6 +23,15 @@ enum class FileAccess { Read, Write, ReadWrite };
 // without sharing.
 enum class FileShare { None, Allowed };
 
+// Why a file could not be read whole (File::Read).
+enum class ReadFault { None, Missing, Folder, NotAFile, Link, Denied, Locked, TooLarge, Other };
+// How a fault is said, in a few words of English ("it is a folder").
+const char* SaidOf(ReadFault fault);
+
+// Whether a read goes through a symbolic link: where only the user can have made it
+// (see above), or never (inside a folder others fill, a shared dataset, say).
+enum class LinkRule { Trusted, Never };
+
 enum class FileCreation {
     OpenExisting,  // fail when missing
     OpenAlways,    // create when missing, never truncate
@@ -38,6 +47,12 @@ public:
     // The whole content of a file, opened with sharing; nullopt when it cannot be
     // opened (missing files included).
     static std::optional<std::string> ReadAll(const std::string& name);
+    // ReadAll that says why it could not: a missing file told apart from one it
+    // may not read, one another program holds locked, a folder, a pipe or device
+    // (never waited on), a link the rule refuses, and one of more than limit bytes
+    // (nothing of it read).
+    static std::optional<std::string> Read(const std::string& name, std::uint64_t limit, LinkRule links,
+                                           ReadFault* fault);
     // Replaces the file whole: the new content is written beside it, flushed to
     // disk and renamed over it, and the folder is flushed, so that at any instant
     // the file on disk is either the old one or the new one. False when that could

@@ -27,12 +27,6 @@ const std::string& Texts::In(char language) const
     return english;
 }
 
-bool IsLabel(const std::string& label)
-{
-    return !label.empty() && label.size() <= 32 &&
-           std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isalnum(c) && c < 0x80; });
-}
-
 std::string ProposeSession(const Plan& plan)
 {
     if (plan.participant.empty() || (plan.protocol.empty() && plan.session.empty()))

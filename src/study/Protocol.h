@@ -52,8 +52,4 @@ struct Protocol {
     std::vector<Step> steps;
 };
 
-// A label of a participant or a session: letters and digits only, as the BIDS
-// file names take them, 1 to 32 of them.
-bool IsLabel(const std::string& label);
-
 }  // namespace study

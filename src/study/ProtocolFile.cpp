@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <set>
+#include <vector>
 
 // The TOML reader, header-only, without exceptions: what it cannot read comes back
 // as a result with the error's place.
@@ -226,8 +228,141 @@ std::optional<Fault> ReadStep(const toml::table& table, Step* step)
                  "unknown step type " + Quoted(type) + " (instructions, rating, pvt, pvt-b, series, pause)"};
 }
 
+// The TOML reader limits how deeply arrays and inline tables nest, but not the parts
+// of a dotted key ("a.b.c = 1"), each of which it reads a level deeper: a key of
+// 100,000 parts overflows its stack. So before it sees the text, every key (a
+// table's header, a key = value, inside inline tables too) is counted with the
+// tables it lies in, and the brackets' nesting with it, in one pass over the text.
+constexpr int kDeepestKey = 16;     // a protocol's deepest is 3: [[step]] text.en = "..."
+constexpr int kDeepestNesting = 32;  // a protocol's deepest is 1: levels = ["F", "M"]
+
+std::optional<Fault> TooDeep(std::string_view text)
+{
+    int line = 1;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto skipBlanks = [&] {
+        while (i < n && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+    };
+    // Skips a quoted text that begins at i (basic or literal, on one line or many).
+    auto skipQuoted = [&] {
+        const char quote = text[i];
+        const bool multi = text.substr(i, 3) == std::string_view(quote == '"' ? "\"\"\"" : "'''");
+        i += multi ? 3 : 1;
+        while (i < n) {
+            if (text[i] == '\n') {
+                ++line;
+                if (!multi)
+                    return;  // the reader names the fault
+            }
+            if (quote == '"' && text[i] == '\\') {
+                i += 2;
+                continue;
+            }
+            if (text[i] == quote && (!multi || text.substr(i, 3) == std::string_view(quote == '"' ? "\"\"\"" : "'''"))) {
+                i += multi ? 3 : 1;
+                return;
+            }
+            ++i;
+        }
+    };
+    auto skipComment = [&] {
+        while (i < n && text[i] != '\n')
+            ++i;
+    };
+    // The parts of the key that begins at i: bare or quoted, joined by dots.
+    auto keyParts = [&] {
+        int parts = 0;
+        for (;;) {
+            skipBlanks();
+            if (i < n && (text[i] == '"' || text[i] == '\''))
+                skipQuoted();
+            else
+                while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '-'))
+                    ++i;
+            ++parts;
+            skipBlanks();
+            if (i >= n || text[i] != '.' || parts > kDeepestKey)
+                return parts;
+            ++i;
+        }
+    };
+    int header = 0;          // the parts of the latest [table] header
+    struct Open {
+        char bracket;  // '{' or '['
+        int parts;     // of the key it is the value of
+    };
+    std::vector<Open> open;
+    int depth = 0;           // the parts of the keys of every bracket open
+    int pending = 0;         // the parts of the key whose value comes next
+    bool key = true;         // a key comes next
+    auto tooDeep = [&](int parts) {
+        return header + depth + parts > kDeepestKey
+                   ? std::optional<Fault>(Fault{line, "a key of more than " + std::to_string(kDeepestKey) +
+                                                          " parts, tables within it counted, which no protocol needs"})
+                   : std::nullopt;
+    };
+    while (i < n) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+            key = key || open.empty();
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            skipComment();
+        } else if (key && open.empty() && c == '[') {
+            i += text.substr(i, 2) == "[[" ? 2 : 1;
+            header = 0;  // counted alone: a header is a path from the top
+            header = keyParts();
+            if (auto fault = tooDeep(0))
+                return fault;
+            skipComment();  // the header's ]] and any comment: the reader checks them
+        } else if (key && c != '}') {
+            const int parts = keyParts();
+            if (auto fault = tooDeep(parts))
+                return fault;
+            pending = parts;
+            key = false;
+            if (i < n && text[i] == '=')
+                ++i;
+        } else if (c == '"' || c == '\'') {
+            skipQuoted();
+        } else if (c == '{' || c == '[') {
+            open.push_back({c, pending});
+            depth += pending;
+            pending = 0;
+            if (static_cast<int>(open.size()) > kDeepestNesting)
+                return Fault{line, "brackets nested more than " + std::to_string(kDeepestNesting) +
+                                       " deep, which no protocol needs"};
+            key = c == '{';
+            ++i;
+        } else if (c == '}' || c == ']') {
+            if (!open.empty()) {
+                depth -= open.back().parts;
+                open.pop_back();
+            }
+            key = false;
+            ++i;
+        } else if (c == ',') {
+            // Within an inline table a key comes next; within an array a value.
+            key = !open.empty() && open.back().bracket == '{';
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<Fault> Read(std::string_view text, Protocol* protocol)
 {
+    if (text.size() > kLargestProtocol)
+        return Fault{1, kTooLarge};
+    if (auto fault = TooDeep(text))
+        return fault;
     toml::parse_result parsed = toml::parse(text);
     if (!parsed) {
         const toml::parse_error& error = parsed.error();
@@ -248,13 +383,13 @@ std::optional<Fault> Read(std::string_view text, Protocol* protocol)
     if (const toml::node* columns = top.get("column")) {
         if (!columns->is_array_of_tables())
             return Fault{LineOf(*columns), "column must be given as [[column]] tables"};
+        std::set<std::string> names;
         for (const toml::node& node : *columns->as_array()) {
             Column column;
             if (auto fault = ReadColumn(*node.as_table(), &column))
                 return fault;
-            for (const Column& before : protocol->columns)
-                if (before.name == column.name)
-                    return Fault{LineOf(node), "a second column " + Quoted(column.name)};
+            if (!names.insert(column.name).second)
+                return Fault{LineOf(node), "a second column " + Quoted(column.name)};
             protocol->columns.push_back(std::move(column));
         }
     }

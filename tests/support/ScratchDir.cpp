@@ -4,6 +4,8 @@
 #include <string>
 #ifdef _WIN32
 #include <process.h>
+#else
+#include <unistd.h>
 #endif
 #include <fstream>
 #include <iterator>
@@ -49,4 +51,13 @@ void WriteWholeFile(const std::string& name, const std::string& bytes)
 bool FileExists(const std::string& name)
 {
     return std::filesystem::exists(std::filesystem::symlink_status(name));
+}
+
+bool BecomeNobody()
+{
+#ifndef _WIN32
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return false;
+#endif
+    return true;
 }

@@ -22,3 +22,7 @@ private:
 std::string ReadWholeFile(const std::string& name);
 void WriteWholeFile(const std::string& name, const std::string& bytes);
 bool FileExists(const std::string& name);
+// Takes an ordinary user's rights where the test runs as root (a folder's mode binds
+// no one else); false when they could not be taken. Nothing to take on Windows. For
+// a child process of the test's (EXPECT_EXIT): there is no way back.
+bool BecomeNobody();

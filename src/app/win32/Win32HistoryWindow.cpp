@@ -21,7 +21,6 @@ using std::min;
 #include <vector>
 
 #include "app/win32/Win32Resources.h"
-#include "history/bids/Bids.h"
 #include "history/chart/ChartModel.h"
 #include "history/exports/Exports.h"
 #include "history/window/HistoryPages.h"
@@ -30,6 +29,7 @@ using std::min;
 #include "platform/win32/WindowObject.h"
 #include "resources/Version.h"
 #include "text/Format.h"
+#include "text/Label.h"
 
 namespace history {
 
@@ -672,7 +672,7 @@ INT_PTR CALLBACK ParticipantProcedure(HWND dialog, UINT message, WPARAM wParam, 
         std::string label = Narrow(typed);
         label.erase(0, label.find_first_not_of(" \t"));
         label.erase(label.find_last_not_of(" \t") + 1);
-        if (!bids::IsLabel(label)) {
+        if (!IsLabel(label)) {
             ::MessageBeep(MB_ICONWARNING);  // letters and digits only: asked again
             return TRUE;
         }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -510,13 +511,19 @@ void Tell(DWORD which, const std::string& text)
 // where the program keeps it (in %APPDATA%\kbr_dorin, or where it was started when
 // its records are there) and write to a name from where it was started. 0 when
 // written, 1 when not.
+// Ctrl+C, Ctrl+Break or the console closed stop an export at its next row or step,
+// with the file or dataset it would have changed as it was.
+std::atomic<bool> g_exportStopped{false};
+
 int ExportFromCommandLine(const host::Launch& launch)
 {
     std::error_code ignored;
     const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(Wide(launch.target)), ignored);
     const std::string path = Narrow(target.wstring().c_str());
     EnterDataFolder();
-    const history::exports::Said said = history::exports::Export(launch.kind, path, launch.participant, launch.authors, KBR_VERSION);
+    ::SetConsoleCtrlHandler([](DWORD) -> BOOL { return g_exportStopped = true, TRUE; }, TRUE);
+    const history::exports::Said said = history::exports::Export(launch.kind, path, launch.participant, launch.authors,
+                                                                 KBR_VERSION, [] { return g_exportStopped.load(); });
     Tell(said.written ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, "kbr_dorin: " + said.line + "\n");
     return said.written ? 0 : 1;
 }

@@ -26,13 +26,13 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "history/bids/Bids.h"
 #include "history/exports/Exports.h"
 #include "history/measures/MeasuresTable.h"
 #include "platform/wx/Accessible.h"
 #include "platform/wx/WorkArea.h"
 #include "resources/Version.h"
 #include "text/Format.h"
+#include "text/Label.h"
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -703,7 +703,7 @@ void CHistoryDlg::OnExportBids(wxCommandEvent&)
             if (ask.ShowModal() != wxID_OK)
                 return;
             label = ask.GetValue().Strip(wxString::both);
-            if (bids::IsLabel(label.utf8_string()))
+            if (IsLabel(label.utf8_string()))
                 break;
         }
         m_model.Pages().KeepParticipant(label.utf8_string());

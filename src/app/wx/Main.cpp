@@ -48,30 +48,25 @@ bool EnterDesktopDataFolder()
     return true;
 }
 
-// The exports from a command prompt. The answers' export ended by a signal stops at
-// the next row, leaves the file it would have replaced as it was, and then ends as
-// the signal asked.
+// The exports from a command prompt. One ended by a signal (Ctrl+C, a terminal
+// closed, a kill) stops at the next row or step, leaves the file or dataset it
+// would have changed as it was, and then ends as the signal asked.
 volatile std::sig_atomic_t g_stopSignal = 0;
 
 int Export(const host::Launch& launch)
 {
-    const bool answers = launch.kind == history::exports::Kind::Answers;
-    if (answers)
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
-            std::signal(sig, [](int sig) { g_stopSignal = sig; });
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(sig, [](int sig) { g_stopSignal = sig; });
     const history::exports::Said said = history::exports::Export(launch.kind, launch.target, launch.participant,
                                                                  launch.authors, KBR_VERSION,
                                                                  [] { return g_stopSignal != 0; });
-    if (!said.written) {
-        std::fprintf(stderr, "kbr_dorin: %s\n", said.line.c_str());
-        if (g_stopSignal != 0) {
-            std::signal(g_stopSignal, SIG_DFL);
-            std::raise(g_stopSignal);
-        }
-        return 1;
+    std::fprintf(said.written ? stdout : stderr, "kbr_dorin: %s\n", said.line.c_str());
+    if (g_stopSignal != 0) {
+        std::fflush(stdout);
+        std::signal(g_stopSignal, SIG_DFL);
+        std::raise(g_stopSignal);
     }
-    std::printf("kbr_dorin: %s\n", said.line.c_str());
-    return 0;
+    return said.written ? 0 : 1;
 }
 
 }  // namespace

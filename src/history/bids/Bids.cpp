@@ -131,7 +131,24 @@ std::string ForTask(std::string text, Mode mode)
     return text;
 }
 
-std::string Sidecar(Mode mode, const Session& session, const TimingTally& timing)
+// The identity of a run's session, where it has one; the answers kept before
+// sessions were are one run per task, known by their first answer's moment.
+std::string IdentityOf(const Session& session, std::int64_t firstUtcMillis)
+{
+    if (!session.identity.empty())
+        return session.identity;
+    char text[40];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(firstUtcMillis), 0ULL);
+    return text;
+}
+
+// The line of a sidecar that says which run of which history it describes.
+std::string IdentityLine(const std::string& identity)
+{
+    return "  \"" + std::string(kIdentityKey) + "\": " + Json(identity) + ",\n";
+}
+
+std::string Sidecar(Mode mode, const Session& session, const TimingTally& timing, const std::string& identity)
 {
     const char* task = TaskOf(mode);
     std::string how = "Not known: these answers were kept before the program noted its sessions.";
@@ -150,6 +167,7 @@ std::string Sidecar(Mode mode, const Session& session, const TimingTally& timing
             ",\n";
     json += "  \"Desktop\": " + Json(session.desktop) + ",\n";
     json += "  \"Compositor\": " + Json(session.compositor) + ",\n";
+    json += IdentityLine(identity);
     json += "  \"HowTheTimesWereTaken\": " + Json(ForTask(how, mode)) + ",\n";
     json += ForTask(R"(  "trial": {"LongName": "Trial", "Description": "The answer's number in this run, from 1."},
   "utc": {"LongName": "Time of the answer", "Description": "When the result was shown, UTC, ISO 8601."},
@@ -179,8 +197,7 @@ std::string Sidecar(Mode mode, const Session& session, const TimingTally& timing
     return json;
 }
 
-const char* const kRatingSidecar = R"({
-  "TaskName": "rating",
+const char* const kRatingSidecar = R"(  "TaskName": "rating",
   "TaskDescription": "Ratings the participant gave in the study's protocol: the Karolinska Sleepiness Scale (kss, 1 extremely alert to 9 very sleepy, great effort to keep awake, fighting sleep), or a scale from 0 to 10 with a question of the protocol's.",
   "rating": {"LongName": "Rating", "Description": "The rating's name in the protocol: kss for the Karolinska Sleepiness Scale."},
   "scale": {"LongName": "Scale", "Levels": {"kss": "Karolinska Sleepiness Scale, 1-9", "0-10": "a scale from 0 to 10"}},
@@ -200,16 +217,6 @@ const char* const kSessionsSidecar = R"({
 )";
 
 }  // namespace
-
-bool IsLabel(const std::string& label)
-{
-    if (label.empty() || label.size() > 64)
-        return false;
-    for (const char c : label)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return false;
-    return true;
-}
 
 const char* TaskOf(Mode mode)
 {
@@ -297,11 +304,14 @@ bool DatasetWriter::WriteRatings()
             session = found->second.session;
         std::string folder;
         const std::string name = NextRun(session, "rating", &folder);
+        const std::string identity = IdentityOf(session, 0);
+        m_identities.insert(identity);
         std::string table = "rating\tscale\tvalue\tresponse_time\tutc\n";
         for (const Rating* r : ratings)
             table += Field(r->name) + "\t" + Field(r->scale) + "\t" + std::to_string(r->value) + "\t" +
                      (r->rtMs >= 0 ? Seconds(r->rtMs * 1000LL, 3) : kNone) + "\t" + IsoUtc(r->utcMillis) + "\n";
-        if (!WriteFile(folder + name + "_beh.tsv", table) || !WriteFile(folder + name + "_beh.json", kRatingSidecar))
+        if (!WriteFile(folder + name + "_beh.tsv", table) ||
+            !WriteFile(folder + name + "_beh.json", "{\n" + IdentityLine(identity) + kRatingSidecar))
             return false;
     }
     return m_ok;
@@ -373,8 +383,8 @@ bool DatasetWriter::EndRun()
         return m_ok;
     m_inRun = false;
     const std::string sidecar = m_folder + m_name + "_beh.json";
-    m_ok = m_ok && m_sink.End() && m_sink.Begin(sidecar) && m_sink.Write(Sidecar(m_mode, m_session, m_timing)) &&
-           m_sink.End();
+    m_ok = m_ok && m_sink.End() && m_sink.Begin(sidecar) &&
+           m_sink.Write(Sidecar(m_mode, m_session, m_timing, m_identity)) && m_sink.End();
     return m_ok;
 }
 
@@ -391,6 +401,8 @@ bool DatasetWriter::Add(const StoredAnswer& row)
         m_mode = row.answer.mode;
         m_session = row.session;
         m_name = NextRun(m_session, TaskOf(m_mode), &m_folder);
+        m_identity = IdentityOf(m_session, row.answer.utcMillis);
+        m_identities.insert(m_identity);
         m_trial = 0;
         m_series.clear();
         m_timing = {};
@@ -405,6 +417,7 @@ bool DatasetWriter::Add(const StoredAnswer& row)
     const int number =
         row.series > 0 ? m_series.emplace(row.series, static_cast<int>(m_series.size()) + 1).first->second : 0;
     ++m_answers;
+    ++m_runAnswers[m_folder + m_name + "_beh.tsv"];
     m_ok = m_ok && m_sink.Write(Row(++m_trial, row, number));
     return m_ok;
 }

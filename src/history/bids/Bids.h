@@ -27,8 +27,10 @@ struct File {
     std::string text;
 };
 
-// A participant label is letters and digits only ("01" unless the user says).
-bool IsLabel(const std::string& label);
+// The key of each run's sidecar that names the run (its session's identity, see
+// history::Session): an export into a dataset tells its own runs, brought there
+// before, from another history's by it.
+constexpr const char* kIdentityKey = "SessionIdentity";
 
 // The task of a mode, as BIDS names it: "simple", "gonogo", "choice", "pvt".
 const char* TaskOf(Mode mode);
@@ -59,6 +61,10 @@ public:
     // Ends the last run; false where anything could not be written.
     bool Finish();
     int Answers() const { return m_answers; }
+    // The answers of each run's table written, by its path.
+    const std::map<std::string, int>& RunAnswers() const { return m_runAnswers; }
+    // The identities of the runs written (see kIdentityKey).
+    const std::set<std::string>& Identities() const { return m_identities; }
 
 private:
     bool Start();
@@ -85,7 +91,9 @@ private:
     // The run being written.
     Mode m_mode = Mode::A;
     Session m_session;
-    std::string m_name, m_folder;
+    std::string m_name, m_folder, m_identity;
+    std::map<std::string, int> m_runAnswers;
+    std::set<std::string> m_identities;
     int m_trial = 0;
     std::map<std::int64_t, int> m_series;  // id -> number in the run
     TimingTally m_timing;

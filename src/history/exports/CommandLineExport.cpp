@@ -39,10 +39,12 @@ Said Export(Kind kind, const std::string& target, const std::optional<std::strin
         rows = ExportRatings(kDatabaseName, target, &error);
         line = std::to_string(rows) + " ratings written to " + target;
         break;
-    case Kind::Bids:
-        rows = ExportBids(kDatabaseName, target, participant, version, &error, authors);
-        line = std::to_string(rows) + " answers written to the BIDS dataset " + target;
+    case Kind::Bids: {
+        std::string note;
+        rows = ExportBids(kDatabaseName, target, participant, version, &error, authors, {stopped, std::chrono::minutes(2), &note});
+        line = std::to_string(rows) + " answers written to the BIDS dataset " + target + (note.empty() ? "" : " (" + note + ")");
         break;
+    }
     }
     return rows < 0 ? Said{false, error} : Said{true, line};
 }

@@ -27,7 +27,7 @@ struct Said {
 // Writes kind to target (a file, or the BIDS dataset's folder); participant: the
 // BIDS dataset's label (none given: the one kept with the history); authors, its
 // authors. stopped, where given, is asked now and then whether to give up (the
-// answers' export).
+// answers' export and the BIDS dataset's).
 Said Export(Kind kind, const std::string& target, const std::optional<std::string>& participant,
             const std::vector<std::string>& authors, const std::string& version,
             const std::function<bool()>& stopped = {});

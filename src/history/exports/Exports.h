@@ -2,6 +2,7 @@
 // CSV and a BIDS dataset, each written whole or not at all.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,13 @@ constexpr const char* kParticipantSetting = "participant";
 // when it is whole; its folder must be there already. label: the
 // participant's; none given: the one kept with the history, else "01". authors:
 // the dataset's, for its description (none: the program).
+struct BidsControl {
+    std::function<bool()> stopped;  // asked now and then whether to give up
+    // How long to wait for another export into the same dataset.
+    std::chrono::milliseconds lockWait = std::chrono::minutes(2);
+    std::string* note = nullptr;  // where given: what else there is to say (a stale lock taken over, ...)
+};
 int ExportBids(const std::string& databasePath, const std::string& folderPath, std::optional<std::string> label,
-               const std::string& version, std::string* error, const std::vector<std::string>& authors = {});
+               const std::string& version, std::string* error, const std::vector<std::string>& authors = {},
+               const BidsControl& control = {});
 }  // namespace history

@@ -175,7 +175,11 @@ std::unique_ptr<SqliteHistory> SqliteHistory::OpenCopyForReading(const std::stri
         *problem = !source ? Problem::Link : Problem::Other;
         return nullptr;
     }
-    const fs::path folder = MakeFreshFolder(temporary, "kbr_dorin-history-", code);
+    // A copy of its own, named by this run; those of runs killed before they could
+    // remove theirs (a large history's copy is as large) are removed first.
+    constexpr const char* kPrefix = "kbr_dorin-history-";
+    RemoveLeftBehind(temporary, kPrefix, std::chrono::hours(24));
+    const fs::path folder = MakeOwnFolder(temporary, kPrefix, code);
     if (folder.empty()) {
         *problem = Problem::Other;
         return nullptr;

@@ -26,7 +26,7 @@ class Statement;
 // The database's name, in the folder the records are kept in.
 constexpr const char* kDatabaseName = "kbr_dorin.db";
 // The schema this build writes; a database of a later one is left alone.
-constexpr int kSchemaVersion = 7;
+constexpr int kSchemaVersion = 8;
 // The SQL that brings the schema from the version before version (1 to
 // kSchemaVersion) to version: the step a database of that version has had.
 const char* SchemaStep(int version);

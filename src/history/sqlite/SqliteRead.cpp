@@ -225,7 +225,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         "a.wait_ms, a.language, a.display_time, a.stamp_source, a.raw_us, a.stamp_resolution_us, "
         "a.refresh_us, a.presentation_flags, s.id, s.desktop, s.compositor, a.series, "
         "coalesce(s.excluded, 0) OR coalesce(r.excluded, 0), coalesce(r.excluded, 0), a.test, a.practice, coalesce(r.stopped, 0), "
-        "s.participant, s.label, s.protocol, s.participant_group "
+        "s.participant, s.label, s.protocol, s.participant_group, s.identity "
         "FROM answer a LEFT JOIN session s ON s.id = a.session LEFT JOIN series r ON r.id = a.series "
         "WHERE 1";
     if (query.mode)
@@ -291,6 +291,7 @@ bool SqliteHistory::ReadAnswers(const AnswerQuery& query, const std::function<bo
         row.session.label = q.Text(26);
         row.session.protocol = q.Text(27);
         row.session.group = q.IntOr(28, 0);
+        row.session.identity = q.Text(29);
         if (!each(row))
             return true;
     }
@@ -301,7 +302,7 @@ bool SqliteHistory::ReadSessions(std::vector<KeptSession>* sessions)
 {
     sessions->clear();
     const std::string sql = "SELECT id, utc_ms, utc_offset_min, desktop, compositor, excluded, participant, label, "
-                            "protocol, participant_group, ended_early FROM session WHERE 1" +
+                            "protocol, participant_group, ended_early, identity FROM session WHERE 1" +
                             OfParticipant("id") + " ORDER BY id";
     Statement q(m_db, sql.c_str());
     if (q.Prepared() != SQLITE_OK)
@@ -315,6 +316,7 @@ bool SqliteHistory::ReadSessions(std::vector<KeptSession>* sessions)
         s.utcOffsetMinutes = static_cast<int>(q.Int(2));
         s.excluded = q.Int(5) != 0;
         s.endedEarly = q.Int(10) != 0;
+        s.session.identity = q.Text(11);
         sessions->push_back(std::move(s));
     }
     if (code != SQLITE_DONE)

@@ -52,7 +52,7 @@ Problem SqliteHistory::KeepSession(std::int64_t utcMillis, int utcOffsetMinutes,
         return Problem::None;
     Statement insert(m_db,
                      "INSERT INTO session (utc_ms, utc_offset_min, desktop, compositor, participant, label, protocol, "
-                     "participant_group) VALUES (?,?,?,?,?,?,?,?)");
+                     "participant_group, ended_early, identity) VALUES (?,?,?,?,?,?,?,?,?,lower(hex(randomblob(16))))");
     if (insert.Prepared() != SQLITE_OK)
         return Fail(insert.Prepared());
     insert.Bind(1, utcMillis);
@@ -67,9 +67,21 @@ Problem SqliteHistory::KeepSession(std::int64_t utcMillis, int utcOffsetMinutes,
             insert.Bind(5 + i, *texts[i]);
     }
     insert.BindOrNull(8, m_session->group > 0 ? m_session->group : -1);
+    // A protocol's session counts as ended early until it ends as planned: one cut
+    // short by a kill, a crash or a power cut says so.
+    insert.Bind(9, std::int64_t{!m_session->protocol.empty()});
     if (int code = insert.Step(); code != SQLITE_DONE)
         return Fail(code);
     *id = sqlite3_last_insert_rowid(m_db);
+    {
+        Statement identity(m_db, "SELECT identity FROM session WHERE id = ?");
+        if (identity.Prepared() != SQLITE_OK)
+            return Fail(identity.Prepared());
+        identity.Bind(1, *id);
+        if (int code = identity.Step(); code != SQLITE_ROW)
+            return Fail(code);
+        m_session->identity = identity.Text(0);
+    }
     for (const ParticipantValue& value : m_session->values) {
         Statement keep(m_db, "INSERT OR REPLACE INTO participant_value (session, name, value, description) "
                              "VALUES (?,?,?,?)");
@@ -222,8 +234,10 @@ Problem SqliteHistory::AddRating(const Rating& rating)
 Problem SqliteHistory::EndSession(bool endedEarly, std::int64_t utcMillis, int utcOffsetMinutes)
 {
     // A run of a person training alone that answered nothing leaves nothing, and a
-    // session kept already need only be marked.
-    if (!m_session || (m_session->id == 0 && m_session->participant.empty()) || (m_session->id != 0 && !endedEarly))
+    // session kept already need only be marked: ended early, or a protocol's played
+    // to its end (kept as ended early until then).
+    if (!m_session || (m_session->id == 0 && m_session->participant.empty()) ||
+        (m_session->id != 0 && !endedEarly && m_session->protocol.empty()))
         return Problem::None;
     if (Problem problem; !Begin(&problem))
         return problem;

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <filesystem>
 
-#include "history/bids/Bids.h"
 #include "history/exports/Exports.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "text/Format.h"
+#include "text/Label.h"
 
 namespace history::window {
 
@@ -163,7 +163,7 @@ bool HistoryPages::KeepParticipant(const std::string& label) const
 {
     Problem problem;
     const auto log = SqliteHistory::OpenForWriting(m_databasePath, &problem);
-    return bids::IsLabel(label) && log && log->SetSetting(kParticipantSetting, label) == Problem::None;
+    return IsLabel(label) && log && log->SetSetting(kParticipantSetting, label) == Problem::None;
 }
 
 }  // namespace history::window

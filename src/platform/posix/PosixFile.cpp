@@ -134,6 +134,67 @@ std::optional<File> File::Open(const std::string& name, FileAccess access, FileS
     return File(fd, creation == FileCreation::CreateAlways || creation == FileCreation::CreateNew);
 }
 
+std::optional<std::string> File::Read(const std::string& name, std::uint64_t limit, LinkRule links, ReadFault* fault)
+{
+    auto failed = [fault](ReadFault why) {
+        *fault = why;
+        return std::nullopt;
+    };
+    auto fromErrno = [](int error) {
+        return error == ENOENT || error == ENOTDIR ? ReadFault::Missing
+               : error == EACCES || error == EPERM ? ReadFault::Denied
+               : error == ELOOP                    ? ReadFault::Link
+                                                   : ReadFault::Other;
+    };
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0)
+        return failed(fromErrno(errno));
+    std::string path = name;
+    if (S_ISLNK(st.st_mode)) {
+        const auto followed = links == LinkRule::Trusted ? Resolve(name) : std::nullopt;
+        if (!followed)
+            return failed(ReadFault::Link);
+        path = *followed;
+        if (::stat(path.c_str(), &st) != 0)
+            return failed(fromErrno(errno));
+    }
+    // Told before anything is opened: a FIFO would wait for a writer.
+    if (S_ISDIR(st.st_mode))
+        return failed(ReadFault::Folder);
+    if (!S_ISREG(st.st_mode))
+        return failed(ReadFault::NotAFile);
+    if (static_cast<std::uint64_t>(st.st_size) > limit)
+        return failed(ReadFault::TooLarge);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failed(fromErrno(errno));
+    std::string bytes;
+    ReadFault why = ReadFault::None;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        why = ReadFault::NotAFile;  // changed since it was looked at
+    else if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+        why = errno == EWOULDBLOCK ? ReadFault::Locked : ReadFault::Other;
+    char chunk[1 << 16];
+    while (why == ReadFault::None) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            why = fromErrno(errno);
+        else if (n == 0)
+            break;
+        else if (bytes.size() + static_cast<std::size_t>(n) > limit)
+            why = ReadFault::TooLarge;  // grown since it was looked at
+        else
+            bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (why != ReadFault::None)
+        return failed(why);
+    *fault = ReadFault::None;
+    return bytes;
+}
+
 File::File(File&& other) noexcept : m_handle(other.m_handle), m_written(other.m_written)
 {
     other.m_handle = -1;

@@ -79,6 +79,57 @@ std::optional<File> File::Open(const std::string& name, FileAccess access, FileS
                 creation == FileCreation::CreateAlways || creation == FileCreation::CreateNew);
 }
 
+std::optional<std::string> File::Read(const std::string& name, std::uint64_t limit, LinkRule, ReadFault* fault)
+{
+    auto failed = [fault](ReadFault why) {
+        *fault = why;
+        return std::nullopt;
+    };
+    auto fromError = [](DWORD error) {
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadFault::Missing
+               : error == ERROR_ACCESS_DENIED                                 ? ReadFault::Denied
+               : error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? ReadFault::Locked
+                                                                                   : ReadFault::Other;
+    };
+    const std::wstring wide = Utf16(name);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return failed(fromError(::GetLastError()));
+    // Links are never followed on Windows (see IsRefusedLink).
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return failed(ReadFault::Link);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return failed(ReadFault::Folder);
+    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return failed(fromError(::GetLastError()));
+    ReadFault why = ReadFault::None;
+    LARGE_INTEGER size{};
+    if (::GetFileType(h) != FILE_TYPE_DISK)
+        why = ReadFault::NotAFile;
+    else if (!::GetFileSizeEx(h, &size) || static_cast<std::uint64_t>(size.QuadPart) > limit)
+        why = ReadFault::TooLarge;
+    std::string bytes;
+    char chunk[1 << 16];
+    while (why == ReadFault::None) {
+        DWORD n = 0;
+        if (!::ReadFile(h, chunk, sizeof chunk, &n, nullptr))
+            why = fromError(::GetLastError());
+        else if (n == 0)
+            break;
+        else if (bytes.size() + n > limit)
+            why = ReadFault::TooLarge;
+        else
+            bytes.append(chunk, n);
+    }
+    ::CloseHandle(h);
+    if (why != ReadFault::None)
+        return failed(why);
+    *fault = ReadFault::None;
+    return bytes;
+}
+
 File::File(File&& other) noexcept : m_handle(other.m_handle), m_written(other.m_written)
 {
     other.m_handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
