@@ -36,6 +36,8 @@ packages=(
   libwayland-dev wayland-protocols libwayland-bin
   # the Windows build: the cross compiler, Wine to run it here, NSIS for its installer
   g++-mingw-w64-x86-64-posix wine wine64 nsis
+  # a lab's versioned dataset, which the BIDS export merges into (datalad create, datalad save)
+  datalad git-annex git
   # a network of the tests' own for the marker stream: unshare (util-linux) and ip (iproute2)
   util-linux iproute2
   # packaging: icons, desktop entry and metainfo checks, the .deb

@@ -105,16 +105,16 @@ std::unique_ptr<DatasetLock> DatasetLock::Take(const fs::path& own, const std::s
         ReadFault fault = ReadFault::None;
         const auto held = TextOf(path, &fault);
         if (!held && fault == ReadFault::Missing) {
+            // Released meanwhile, or the folder it is made in was removed by an
+            // export that found it empty: made again.
             std::error_code code;
-            if (!fs::exists(fs::symlink_status(path, code)) && !fs::is_directory(own, code)) {
-                *said = "cannot write " + name + ": its folder " + kOwnFolderName + " is gone";
-                return nullptr;
-            }
+            if (!fs::is_directory(fs::symlink_status(own, code)))
+                fs::create_directory(own, code);
             if (std::chrono::steady_clock::now() > deadline) {
                 *said = "cannot write " + name + ": its lock cannot be made";
                 return nullptr;
             }
-            continue;  // released meanwhile
+            continue;
         }
         if (!held && fault != ReadFault::Locked && fault != ReadFault::Other) {
             *said = name + "/" + kOwnFolderName + "/lock is not a lock this program made (" + SaidOf(fault) +

@@ -254,9 +254,9 @@ private:
     std::optional<std::string> Kept(const std::string& path, bool* missing)
     {
         std::string why;
-        auto text = ReadKept(m_folder, path, missing, &why);
+        auto text = ReadKept(m_folder, m_name, path, missing, &why);
         if (!text && !*missing)
-            Fail(m_name + "/" + why);
+            Fail(why);
         return text;
     }
 
@@ -418,7 +418,8 @@ private:
 
 }  // namespace
 
-std::optional<std::string> ReadKept(const fs::path& folder, const std::string& path, bool* missing, std::string* why)
+std::optional<std::string> ReadKept(const fs::path& folder, const std::string& name, const std::string& path,
+                                    bool* missing, std::string* why)
 {
     const fs::path at = At(folder, path);
     *missing = false;
@@ -435,7 +436,7 @@ std::optional<std::string> ReadKept(const fs::path& folder, const std::string& p
         const fs::path objects = fs::canonical(folder, code) / ".git" / "annex" / "objects";
         const fs::path target = code ? fs::path() : fs::canonical(at, code);
         if (code || !IsWithin(target, objects)) {
-            *why = path + " is a link, which is not followed";
+            *why = name + "/" + path + " is a link, which is not followed";
             return std::nullopt;
         }
         from = Utf8Of(target);
@@ -443,7 +444,7 @@ std::optional<std::string> ReadKept(const fs::path& folder, const std::string& p
     ReadFault fault = ReadFault::None;
     auto text = ::File::Read(from, kLargestKept, LinkRule::Never, &fault);
     if (!text)
-        *why = "cannot read " + path + ": " + SaidOf(fault);
+        *why = "cannot read " + name + "/" + path + ": " + SaidOf(fault);
     return text;
 }
 

@@ -61,10 +61,10 @@ bool CommitMerge(const std::filesystem::path& folder, const std::string& name, c
 // The number of merges finished or undone.
 int RecoverMerges(const std::filesystem::path& folder, const std::filesystem::path& mine);
 
-// A file of the dataset at folder (path relative to it, with '/') as the merge reads
-// it: never through a link but git-annex's own. nullopt, with *missing, where
-// nothing is there, or with what to say (the path, and why) where it cannot be read.
-std::optional<std::string> ReadKept(const std::filesystem::path& folder, const std::string& path, bool* missing,
-                                    std::string* why);
+// A file of the dataset at folder (named name for the user; path relative to it,
+// with '/') as the merge reads it: never through a link but git-annex's own. nullopt,
+// with *missing, where nothing is there, or with what to say where it cannot be read.
+std::optional<std::string> ReadKept(const std::filesystem::path& folder, const std::string& name,
+                                    const std::string& path, bool* missing, std::string* why);
 
 }  // namespace history::bids

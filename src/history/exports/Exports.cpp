@@ -40,7 +40,7 @@ bool TakesAMerge(const fs::path& folder)
 {
     bool missing = false;
     std::string why;
-    const auto description = bids::ReadKept(folder, "dataset_description.json", &missing, &why);
+    const auto description = bids::ReadKept(folder, "", "dataset_description.json", &missing, &why);
     if (description)
         return description->find("\"GeneratedBy\": [{\"Name\": \"kbr_dorin\"") != std::string::npos;
     if (!missing)
@@ -146,6 +146,24 @@ struct Files : bids::Sink {
         return written;
     }
 };
+
+// A working folder of this export's in the dataset's own folder own, which is
+// made where it is not there (and made again where another export, finding it
+// empty, removed it meanwhile); empty where none can be made.
+fs::path WorkFolderIn(const fs::path& own, std::error_code& code)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!fs::exists(fs::symlink_status(own, code)) && !fs::create_directory(own, code) && code)
+            continue;
+        if (!fs::is_directory(fs::symlink_status(own, code))) {
+            code = std::make_error_code(std::errc::not_a_directory);  // a link, a file: not ours
+            return {};
+        }
+        if (fs::path work = MakeOwnFolder(own, bids::kWorkPrefix, code); !work.empty())
+            return work;
+    }
+    return {};
+}
 
 // The dataset built in work merged into the one at folder (named name for the
 // user), under its lock, after what dead exports left there is finished.
@@ -341,11 +359,18 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
     const fs::path own = folder / bids::kOwnFolderName;
     const std::string partial = "." + Utf8Of(folder.filename()) + ".partial-";
     RemoveLeftBehind(parent, partial, bids::kStaleLock);
-    if (merge && !fs::is_directory(fs::symlink_status(own, code)) && !fs::create_directory(own, code)) {
-        *error = "cannot write " + folderPath + ": " + (code ? code.message() : bids::kOwnFolderName + std::string(" is not a folder"));
-        return -1;
-    }
-    const fs::path work = merge ? MakeOwnFolder(own, bids::kWorkPrefix, code) : MakeOwnFolder(parent, partial, code);
+    // The dataset's own folder goes again when no export works in it, so that a
+    // refused export leaves the dataset as it was.
+    struct Tidy {
+        const fs::path& own;
+        ~Tidy()
+        {
+            std::error_code ignored;
+            if (fs::is_directory(fs::symlink_status(own, ignored)))
+                fs::remove(own, ignored);  // only where empty
+        }
+    } tidy{own};
+    const fs::path work = merge ? WorkFolderIn(own, code) : MakeOwnFolder(parent, partial, code);
     if (work.empty()) {
         *error = "cannot write " + folderPath + (code ? ": " + code.message() : "");
         return -1;
@@ -380,13 +405,10 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
         if (!code)
             return writer.Answers();
         // Another export made it meanwhile: merged into that one.
-        if (!(fs::is_directory(fs::symlink_status(folder)) && TakesAMerge(folder)))
+        std::error_code ignored;
+        if (!(fs::is_directory(fs::symlink_status(folder, ignored)) && TakesAMerge(folder)))
             return fail("cannot write " + folderPath + ": " + code.message());
-        fs::path moved;
-        if (!fs::is_directory(fs::symlink_status(own, code)))
-            fs::create_directory(own, code);
-        if (!code)
-            moved = MakeOwnFolder(own, bids::kWorkPrefix, code);
+        const fs::path moved = WorkFolderIn(own, code);
         if (!moved.empty())
             fs::rename(work, moved / "tree", code);
         if (moved.empty() || code) {
