@@ -43,11 +43,35 @@ done
 [ "$(grep -c '^sub-' lab/participants.tsv)" -eq 4 ] || { echo "bids: not four participants:"; cat lab/participants.tsv; exit 1; }
 grep -q $'^ses-2\t' lab/sub-01/sub-01_sessions.tsv || { echo "bids: sub-01's second session is not listed"; exit 1; }
 before=$(cd lab && find . -type f | sort | xargs sha256sum)
-if (cd machine2 && "$program" --export-bids ../lab 2> refused.txt); then
-  echo "bids: a second export of machine 2's sessions was taken"; exit 1
+# Machine 2's history exported again (an evening's export with nothing new) adds
+# nothing and changes nothing; another history of the same participants' sessions
+# is refused, naming them, and leaves the dataset as it was.
+(cd machine2 && "$program" --export-bids ../lab > again.txt) ||
+  { echo "bids: machine 2's history exported again was refused"; exit 1; }
+grep -q "^kbr_dorin: 0 answers written" machine2/again.txt || { echo "bids: exported again:"; cat machine2/again.txt; exit 1; }
+mkdir other2
+(cd other2 && "$fixture" --machine 2)
+if (cd other2 && "$program" --export-bids ../lab 2> refused.txt); then
+  echo "bids: another history's export of machine 2's sessions was taken"; exit 1
 fi
-grep -q "holds sub-01 ses-2, sub-03 ses-1 already" machine2/refused.txt ||
-  { echo "bids: the clash is not named:"; cat machine2/refused.txt; exit 1; }
+grep -q "holds sub-01 ses-2, sub-03 ses-1 already" other2/refused.txt ||
+  { echo "bids: the clash is not named:"; cat other2/refused.txt; exit 1; }
 after=$(cd lab && find . -type f | sort | xargs sha256sum)
 [ "$before" = "$after" ] || { echo "bids: the refused export changed the dataset"; exit 1; }
-echo "bids: three machines' histories merged into one dataset the validator accepts; a clash refused"
+echo "bids: three machines' histories merged into one dataset the validator accepts; the same again changes nothing; a clash refused"
+
+# A dataset versioned with DataLad: made by datalad create, each export saved; its
+# saved files are git-annex's links, which the next export reads and replaces.
+command -v datalad > /dev/null || { echo "bids: no datalad (scripts/install-deps.sh installs it)"; exit 1; }
+{
+  export GIT_AUTHOR_NAME=kbr GIT_AUTHOR_EMAIL=kbr@localhost GIT_COMMITTER_NAME=kbr GIT_COMMITTER_EMAIL=kbr@localhost
+  datalad -l error create versioned > /dev/null
+  for machine in 1 2 3; do
+    (cd "machine$machine" && "$program" --export-bids ../versioned --author "A. Researcher")
+    datalad -l error save -d versioned -m "machine $machine" > /dev/null
+  done
+  [ "$(grep -c '^sub-' versioned/participants.tsv)" -eq 4 ] || { echo "bids: DataLad: not four participants"; exit 1; }
+  [ -z "$(git -C versioned status --porcelain)" ] || { echo "bids: DataLad: left unsaved"; git -C versioned status; exit 1; }
+  "$validator" versioned --ignoreNiftiHeaders | tee versioned-validator.txt
+  echo "bids: a DataLad dataset took three machines' exports, saved after each"
+}
