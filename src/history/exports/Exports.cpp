@@ -293,8 +293,11 @@ int ExportRatings(const std::string& databasePath, const std::string& csvPath, s
             r.rtMs >= 0 ? std::to_string(r.rtMs) : std::string(),
         };
         std::string line;
-        for (const std::string& field : fields)
-            line += (line.empty() ? "" : ",") + CsvQuoted(field);
+        for (const std::string& field : fields) {
+            if (!line.empty())
+                line += ',';
+            line += CsvQuoted(field);
+        }
         text += line + "\n";
     }
     std::string why;
@@ -357,7 +360,9 @@ int ExportBids(const std::string& databasePath, const std::string& folderPath, s
     Heartbeat heart(control.stopped);
     // Where this export works: beside a new dataset, inside one that is there.
     const fs::path own = folder / bids::kOwnFolderName;
-    const std::string partial = "." + Utf8Of(folder.filename()) + ".partial-";
+    std::string partial = ".";  // (built up: GCC 12 warns wrongly of "." + a temporary)
+    partial += Utf8Of(folder.filename());
+    partial += ".partial-";
     RemoveLeftBehind(parent, partial, bids::kStaleLock);
     // The dataset's own folder goes again when no export works in it, so that a
     // refused export leaves the dataset as it was.
