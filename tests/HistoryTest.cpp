@@ -1250,6 +1250,44 @@ TEST(History, ABidsExportWritesOnlyWhatItMadeItself)
 }
 
 #ifndef _WIN32
+// An older history is exported through an up-to-date copy in the temporary folder,
+// which the export removes; copies that killed exports left there (their process
+// gone) are removed by the next, and a running one's is not.
+TEST(History, ACopyAKilledExportLeftIsRemovedByTheNext)
+{
+    ASSERT_NO_FATAL_FAILURE(KeepAnAnswer());
+    Connection(kUndoStudies + "PRAGMA user_version=6;");
+    namespace fs = std::filesystem;
+    fs::create_directory("tmp");
+    const std::string tmp = fs::absolute("tmp").string(), old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const pid_t gone = fork();
+    if (gone == 0)
+        std::_Exit(0);
+    ::waitpid(gone, nullptr, 0);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string dead = "tmp/kbr_dorin-history-" + std::string(host) + "-" + std::to_string(gone) + "-42";
+    const std::string live = "tmp/kbr_dorin-history-" + std::string(host) + "-" + std::to_string(::getpid()) + "-42";
+    for (const std::string& folder : {dead, live, std::string("tmp/kbr_dorin-history-mine")}) {
+        fs::create_directory(folder);
+        WriteWholeFile(folder + "/history.db", "a copy");
+    }
+    std::string error;
+    EXPECT_EQ(ExportCsv(kDatabaseName, "answers.csv", &error), 1) << error;
+    if (old.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", old.c_str(), 1);
+    EXPECT_FALSE(fs::exists(dead)) << "left by a process that is gone";
+    EXPECT_TRUE(fs::exists(live)) << "a running export's";
+    EXPECT_TRUE(fs::exists("tmp/kbr_dorin-history-mine")) << "not of this program's making";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator("tmp"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 2u) << "the export's own copy removed";
+}
+
 // An export reads the history as it is and never writes it: one of an earlier
 // version marked read-only, and one in a folder that may not be written, give all
 // three exports (through a copy of their own), and the history stays byte for byte.
