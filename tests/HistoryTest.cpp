@@ -27,6 +27,7 @@
 #include "history/sqlite/SqliteHistory.h"
 #include "host/HistoryStart.h"
 #include "platform/File.h"
+#include "support/KeptRuns.h"
 #include "support/ScratchDir.h"
 #include "support/Session.h"
 
@@ -1155,26 +1156,10 @@ TEST(History, ABidsExportWritesOnlyANewOrEmptyFolder)
 // was; the second history exported again adds nothing and changes nothing.
 TEST(History, ABidsExportAddsAnotherHistorysParticipantsAndRefusesAClash)
 {
-    auto keep = [](const std::string& path, std::vector<history::Session> sessions) {
-        Problem problem;
-        auto log = SqliteHistory::OpenForWriting(path, &problem);
-        ASSERT_TRUE(log);
-        std::int64_t utc = 1'796'911'402'123;
-        for (const history::Session& session : sessions) {
-            log->BeginSession(session);
-            Answer a;
-            a.utcMillis = utc += 60'000;
-            a.shownMs = a.rawMs = 250;
-            a.rawUs = 250'000;
-            ASSERT_EQ(log->Add(a, nullptr), Problem::None);
-            if (!session.participant.empty()) {
-                ASSERT_EQ(log->AddRating({utc + 1, 0, "kss", "kss", 5, 1500}), Problem::None);
-            }
-        }
-    };
-    keep("one.db", {{0, "X11", "", "07", "1", "Battery", 1, {{"age", "30", "Age in years"}}}, {0, "X11", ""}});
-    keep("two.db", {{0, "X11", "", "08", "1", "Battery", 2, {{"sex", "F", "Sex"}}}, {0, "X11", "", "07", "2", "Battery", 1}});
-    keep("three.db", {{0, "X11", "", "08", "1", "Battery", 2}, {0, "X11", "", "07", "2", "Battery", 1}});
+    using kept::KeepSessions;
+    KeepSessions("one.db", {{0, "X11", "", "07", "1", "Battery", 1, {{"age", "30", "Age in years"}}}, {0, "X11", ""}});
+    KeepSessions("two.db", {{0, "X11", "", "08", "1", "Battery", 2, {{"sex", "F", "Sex"}}}, {0, "X11", "", "07", "2", "Battery", 1}});
+    KeepSessions("three.db", {{0, "X11", "", "08", "1", "Battery", 2}, {0, "X11", "", "07", "2", "Battery", 1}});
     std::filesystem::remove_all("ds");
     std::string error;
     ASSERT_EQ(ExportBids("one.db", "ds", "m1", "2.8.0", &error), 2) << error;

@@ -23,6 +23,7 @@
 #include "history/exports/Exports.h"
 #include "history/sqlite/SqliteHistory.h"
 #include "platform/Process.h"
+#include "support/KeptRuns.h"
 #include "support/ScratchDir.h"
 
 using namespace history;
@@ -30,25 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A history at path, one answer (and, for a participant, a rating where asked) per session.
-void Keep(const std::string& path, const std::vector<history::Session>& sessions, bool rate = true)
-{
-    Problem problem;
-    auto log = SqliteHistory::OpenForWriting(path, &problem);
-    ASSERT_TRUE(log);
-    std::int64_t utc = 1'796'911'402'123;
-    for (const history::Session& session : sessions) {
-        log->BeginSession(session);
-        Answer a;
-        a.utcMillis = utc += 60'000;
-        a.shownMs = a.rawMs = 250;
-        a.rawUs = 250'000;
-        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
-        if (rate && !session.participant.empty()) {
-            ASSERT_EQ(log->AddRating({utc + 1, 0, "kss", "kss", 5, 1500}), Problem::None);
-        }
-    }
-}
+using kept::KeepSessions;
 
 history::Session Study(const std::string& participant, const std::string& label, std::vector<ParticipantValue> values = {})
 {
@@ -118,8 +101,8 @@ std::vector<std::string> WorkFolders(const std::string& folder)
 // history "two.db" that adds 08 and 07's session 2.
 void MakeDatasetOfOne()
 {
-    Keep("one.db", {Study("07", "1", {{"age", "30", "Age in years"}})});
-    Keep("two.db", {Study("08", "1", {{"sex", "F", "Sex"}}), Study("07", "2")});
+    KeepSessions("one.db", {Study("07", "1", {{"age", "30", "Age in years"}})});
+    KeepSessions("two.db", {Study("08", "1", {{"sex", "F", "Sex"}}), Study("07", "2")});
     std::string error;
     ASSERT_EQ(ExportBids("one.db", "ds", "m1", "2.8.0", &error), 1) << error;
 }
@@ -170,19 +153,19 @@ TEST(Merge, EachCaseIsTakenWholeOrRefusedWithTheDatasetAsItWas)
         {"a table with a label that is none",
          [] { WriteWholeFile("ds/participants.tsv", "participant_id\tage\nsub-../x\t30\n"); }, "two.db", -1,
          "ds/participants.tsv, row 1: 'sub-../x' is not sub- and a label"},
-        {"a clash", [] { Keep("three.db", {Study("07", "1")}); }, "three.db", -1,
+        {"a clash", [] { KeepSessions("three.db", {Study("07", "1")}); }, "three.db", -1,
          "ds holds sub-07 ses-1 already, from another history; nothing was added"},
         {"the same history again", [] {}, "one.db", 0, ""},
         {"a participant that is a path",
-         [] { Keep("evil.db", {Study("../../../victim/evil", "1")}); }, "evil.db", -1,
+         [] { KeepSessions("evil.db", {Study("../../../victim/evil", "1")}); }, "evil.db", -1,
          "session 1 of the history has the participant '../../../victim/evil', which is not 1 to 32 letters and digits; "
          "nothing was written"},
-        {"a session label that is a path", [] { Keep("evil.db", {Study("07", "../x")}); }, "evil.db", -1,
+        {"a session label that is a path", [] { KeepSessions("evil.db", {Study("07", "../x")}); }, "evil.db", -1,
          "session 1 of the history has the label '../x', which is not 1 to 32"},
-        {"a participant ..", [] { Keep("evil.db", {Study("..", "")}); }, "evil.db", -1,
+        {"a participant ..", [] { KeepSessions("evil.db", {Study("..", "")}); }, "evil.db", -1,
          "session 1 of the history has the participant '..'"},
         {"a participant of 33 letters",
-         [] { Keep("evil.db", {Study("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", "")}); }, "evil.db", -1,
+         [] { KeepSessions("evil.db", {Study("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", "")}); }, "evil.db", -1,
          "session 1 of the history has the participant 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456'"},
     };
     for (const Case& c : cases) {
@@ -232,7 +215,7 @@ TEST(Merge, ATableSavedByASpreadsheetIsJoinedInItsOwnForm)
 // as an empty dataset, and what DataLad keeps there is left as it was.
 TEST(Merge, AFolderOfVersionControlAloneIsADataset)
 {
-    Keep("one.db", {Study("07", "1")});
+    KeepSessions("one.db", {Study("07", "1")});
     fs::create_directories("ds/.git/annex/objects");
     fs::create_directories("ds/.datalad");
     WriteWholeFile("ds/.datalad/config", "[datalad \"dataset\"]\n\tid = 1\n");
@@ -250,7 +233,7 @@ TEST(Merge, AFolderOfVersionControlAloneIsADataset)
     fs::rename("ds/participants.tsv", "ds/.git/annex/objects/ab/cd/MD5E-s1--x.tsv");
     fs::create_symlink(".git/annex/objects/ab/cd/MD5E-s1--x.tsv", "ds/participants.tsv");
     const std::string saved = ReadWholeFile("ds/.git/annex/objects/ab/cd/MD5E-s1--x.tsv");
-    Keep("two.db", {Study("08", "1")});
+    KeepSessions("two.db", {Study("08", "1")});
     ASSERT_EQ(ExportBids("two.db", "ds", std::nullopt, "2.8.0", &error), 1) << error;
     EXPECT_FALSE(fs::is_symlink("ds/participants.tsv"));
     EXPECT_EQ(ReadWholeFile("ds/participants.tsv"), saved + "sub-08\n");
@@ -260,11 +243,11 @@ TEST(Merge, AFolderOfVersionControlAloneIsADataset)
 // Sessions played since the last export are added by the next; the rest is left.
 TEST(Merge, AnEveningExportAddsTheDaysSessions)
 {
-    Keep("lab.db", {Study("07", "1")});
+    KeepSessions("lab.db", {Study("07", "1")});
     std::string error;
     ASSERT_EQ(ExportBids("lab.db", "ds", std::nullopt, "2.8.0", &error), 1) << error;
     const auto first = Tree("ds");
-    Keep("lab.db", {Study("07", "2"), Study("09", "1"), {0, "X11", ""}});
+    KeepSessions("lab.db", {Study("07", "2"), Study("09", "1"), {0, "X11", ""}});
     ASSERT_EQ(ExportBids("lab.db", "ds", "p1", "2.8.0", &error), 3) << error;
     const auto second = Tree("ds");
     for (const auto& [path, bytes] : first)
@@ -336,7 +319,7 @@ void KeepParticipants(const std::string& path, const std::string& prefix, int co
     std::vector<history::Session> sessions;
     for (int i = 1; i <= count; ++i)
         sessions.push_back(Study(prefix + std::to_string(i), "1", {{"age", std::to_string(20 + i % 50), "Age"}}));
-    Keep(path, sessions, false);
+    KeepSessions(path, sessions, false);
 }
 
 // The export of 2,000 participants into a dataset of one, killed at moments through

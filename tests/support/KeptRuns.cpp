@@ -54,4 +54,23 @@ void KeepMarkedRuns()
     ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Session, 2, true), Problem::None);
 }
 
+void KeepSessions(const std::string& path, const std::vector<history::Session>& sessions, bool rated)
+{
+    Problem problem;
+    auto log = SqliteHistory::OpenForWriting(path, &problem);
+    ASSERT_TRUE(log);
+    std::int64_t utc = kNow;
+    for (const history::Session& session : sessions) {
+        log->BeginSession(session);
+        Answer a;
+        a.utcMillis = utc += 60'000;
+        a.shownMs = a.rawMs = 250;
+        a.rawUs = 250'000;
+        ASSERT_EQ(log->Add(a, nullptr), Problem::None);
+        if (rated && !session.participant.empty()) {
+            ASSERT_EQ(log->AddRating({utc + 1, 0, "kss", "kss", 5, 1500}), Problem::None);
+        }
+    }
+}
+
 }  // namespace kept

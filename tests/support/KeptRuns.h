@@ -26,6 +26,11 @@ struct Given {
 void KeepRun(std::int64_t utc, const std::vector<Given>& answers, bool seriesAtTheEnd = false,
              const char* participant = "");
 
+// Keeps each session as a run of the program in the history at path: one answer of
+// 250 ms, a minute after the one before, and, where rated, a rating (KSS 5) for a
+// study's participant.
+void KeepSessions(const std::string& path, const std::vector<history::Session>& sessions, bool rated = true);
+
 // Two runs: a day ago two series of mode A (200..290 and 300..390 ms) and a false
 // start of no series yet; now a hit (300 ms) and a commission (250 ms) of mode B.
 // The second series and the second session are marked as excluded.

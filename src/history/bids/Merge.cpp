@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "history/Paths.h"
 #include "history/bids/Bids.h"
@@ -348,9 +349,11 @@ private:
         }
     }
 
-    // The dataset's table joined with the export's; its rows' labels checked.
-    void JoinTable(const std::string& path, const std::string& first, const std::string& prefix, bool addedWins,
-                   std::vector<MergeStep>* steps)
+    // The dataset's table or sidecar at path joined with the export's by join (which
+    // says what is wrong, nullopt, where the dataset's cannot be joined): added
+    // where the dataset has none, replaced where the join changes it.
+    void Join(const std::string& path, std::vector<MergeStep>* steps,
+              const std::function<std::optional<std::string>(const std::string&, const std::string&)>& join)
     {
         bool missing = false;
         const auto kept = Kept(path, &missing);
@@ -361,48 +364,44 @@ private:
         const auto ours = Ours(path);
         if (!kept || !ours)
             return;
-        const auto table = ReadTable(*kept), added = ReadTable(*ours);
-        if (!table || table->columns.front() != first || !added) {
-            Fail(m_name + "/" + path + " is not a table of this kind (its first column is not " + first + ")");
-            return;
-        }
-        for (std::size_t i = 0; i < table->rows.size(); ++i) {
-            const std::string& key = table->rows[i].front();
-            if (key.rfind(prefix, 0) != 0 || !IsLabel(std::string_view(key).substr(prefix.size()))) {
-                Fail(m_name + "/" + path + ", row " + std::to_string(i + 1) + ": '" + key + "' is not " + prefix +
-                     " and a label of 1 to 32 letters and digits");
-                return;
-            }
-        }
-        const std::string joined = WriteTable(JoinTables(*table, *added, addedWins));
-        if (joined == *kept)
-            return;
-        if (!::File::Replace(Utf8Of(At(m_tree, path)), joined))
-            Fail("cannot write the export's " + path);
-        steps->push_back({MergeStep::Kind::Replace, path});
-    }
-
-    void JoinSidecar(const std::string& path, std::vector<MergeStep>* steps)
-    {
-        bool missing = false;
-        const auto kept = Kept(path, &missing);
-        if (missing) {
-            steps->push_back({MergeStep::Kind::Add, path});
-            return;
-        }
-        const auto ours = Ours(path);
-        if (!kept || !ours)
-            return;
-        const auto joined = JoinSidecars(*kept, *ours);
-        if (!joined) {
-            Fail(m_name + "/" + path + " is not a JSON object");
-            return;
-        }
-        if (*joined == *kept)
+        const auto joined = join(*kept, *ours);
+        if (!joined || *joined == *kept)
             return;
         if (!::File::Replace(Utf8Of(At(m_tree, path)), *joined))
             Fail("cannot write the export's " + path);
         steps->push_back({MergeStep::Kind::Replace, path});
+    }
+
+    // A table keyed by its first column, whose rows' labels are checked.
+    void JoinTable(const std::string& path, const std::string& first, const std::string& prefix, bool addedWins,
+                   std::vector<MergeStep>* steps)
+    {
+        Join(path, steps, [&](const std::string& kept, const std::string& ours) -> std::optional<std::string> {
+            const auto table = ReadTable(kept), added = ReadTable(ours);
+            if (!table || table->columns.front() != first || !added) {
+                Fail(m_name + "/" + path + " is not a table of this kind (its first column is not " + first + ")");
+                return std::nullopt;
+            }
+            for (std::size_t i = 0; i < table->rows.size(); ++i) {
+                const std::string& key = table->rows[i].front();
+                if (key.rfind(prefix, 0) != 0 || !IsLabel(std::string_view(key).substr(prefix.size()))) {
+                    Fail(m_name + "/" + path + ", row " + std::to_string(i + 1) + ": '" + key + "' is not " + prefix +
+                         " and a label of 1 to 32 letters and digits");
+                    return std::nullopt;
+                }
+            }
+            return WriteTable(JoinTables(*table, *added, addedWins));
+        });
+    }
+
+    void JoinSidecar(const std::string& path, std::vector<MergeStep>* steps)
+    {
+        Join(path, steps, [&](const std::string& kept, const std::string& ours) {
+            auto joined = JoinSidecars(kept, ours);
+            if (!joined)
+                Fail(m_name + "/" + path + " is not a JSON object");
+            return joined;
+        });
     }
 
     const fs::path& m_folder;
