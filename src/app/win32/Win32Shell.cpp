@@ -504,24 +504,29 @@ void Tell(DWORD which, const std::string& text)
         ::CloseHandle(out);
 }
 
+// Set when the console asks an export to stop.
+std::atomic<bool> g_exportStopped{false};
+
 // The exports from a command prompt, as on Linux: kbr_dorin.exe --export-history
 // FILE.csv (every answer), --export-measures FILE.csv (the measures of every session
 // and series), --export-ratings FILE.csv (a study's ratings), --export-bids FOLDER
 // [--participant LABEL]. They read the history
 // where the program keeps it (in %APPDATA%\kbr_dorin, or where it was started when
 // its records are there) and write to a name from where it was started. 0 when
-// written, 1 when not.
-// Ctrl+C, Ctrl+Break or the console closed stop an export at its next row or step,
-// with the file or dataset it would have changed as it was.
-std::atomic<bool> g_exportStopped{false};
-
+// written, 1 when not. Ctrl+C, Ctrl+Break or the console closed stop an export at
+// its next row or step, with the file or dataset it would have changed as it was.
 int ExportFromCommandLine(const host::Launch& launch)
 {
     std::error_code ignored;
     const std::filesystem::path target = std::filesystem::absolute(std::filesystem::path(Wide(launch.target)), ignored);
     const std::string path = Narrow(target.wstring().c_str());
     EnterDataFolder();
-    ::SetConsoleCtrlHandler([](DWORD) -> BOOL { return g_exportStopped = true, TRUE; }, TRUE);
+    ::SetConsoleCtrlHandler(
+        [](DWORD) -> BOOL {
+            g_exportStopped = true;
+            return TRUE;
+        },
+        TRUE);
     const history::exports::Said said = history::exports::Export(launch.kind, path, launch.participant, launch.authors,
                                                                  KBR_VERSION, [] { return g_exportStopped.load(); });
     Tell(said.written ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, "kbr_dorin: " + said.line + "\n");
