@@ -49,11 +49,12 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
         Row(1, 0, Mode::A, "black", Verdict::Reaction, 251'000),       // kept before sessions were
         Row(2, 1, Mode::A, "black", Verdict::Reaction, 250'437),
         Row(3, 1, Mode::A, "", Verdict::FalseStart, -1),
-        Row(4, 1, Mode::B, "green", Verdict::Withheld, -1),
+        Row(4, 1, Mode::B, "green", Verdict::Withheld, 1'000'000),  // left alone: the history keeps its wait
         Row(5, 2, Mode::A, "black", Verdict::Reaction, 301'000),
         Row(6, 2, Mode::B, "red", Verdict::Reaction, 333'333),
         Row(7, 2, Mode::Pvt, "red", Verdict::Lapse, 512'000),
     };
+    answers[3].answer.stampSource = "timer";
     answers[6].answer.test = "PVT-B";
     answers[1].series = 7;  // its first series in the run
     answers[2].excluded = true;
@@ -93,6 +94,9 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
                      "x11-property\tevent\tn/a\tn/a\tE\t1\t0\tn/a\tn/a");
     EXPECT_EQ(second, "2\t2026-12-10T14:03:34.123Z\tn/a\tfalse start\tn/a\tn/a\t2.345\tn/a\tnone\tnone\tn/a\tn/a\tE\tn/a\t1"
                       "\tn/a\tn/a");
+    // A square left alone was never pressed: no response time.
+    const std::string gonogo = files.at("sub-01/beh/sub-01_task-gonogo_run-1_beh.tsv");
+    EXPECT_NE(gonogo.find("\tgreen\twithheld\tn/a\tn/a\t2.345\tn/a\tx11-property\ttimer\t"), std::string::npos) << gonogo;
     // A PVT's trial is a run of its own task, with its test.
     const std::string pvt = files.at("sub-01/beh/sub-01_task-pvt_run-1_beh.tsv");
     EXPECT_NE(pvt.find("\tlapse\t0.512000\t"), std::string::npos) << pvt;

@@ -61,6 +61,33 @@ TEST(Clock, DisplayLagHoldsTheCounterAndTheEventStampsBack)
     }
 }
 
+// The PVT's counter reads the ticks as it redraws: a press stamped before the
+// latest redraw is taken at that redraw's tick, and its fine moment is the moment
+// that tick was read, so that the time from the onset is the same reckoned either
+// way (a recorder's stamps then agree with the history).
+TEST(Clock, APressStampedBeforeARedrawIsTakenAtTheRedrawBothWays)
+{
+    SteadyClock clock;
+    const std::int64_t onsetUs = SteadyClock::MonotonicMicros();
+    const std::uint32_t onset = clock.GetTickCount();
+    clock.SetOnsetMicros(onsetUs, 0, 1);
+    const std::uint32_t pressed = SteadyClock::MonotonicMillis();
+    while (SteadyClock::MonotonicMillis() - pressed < 3) {
+    }
+    const std::uint32_t redrawn = clock.GetTickCount();
+    while (SteadyClock::MonotonicMillis() - redrawn < 3) {
+    }
+    SteadyClock::EventScope press(clock, pressed);
+    EXPECT_STREQ(clock.StampSource(), Clock::kBeforeTheSquare);
+    EXPECT_EQ(clock.GetTickCount(), redrawn);
+    const auto ticksUs = static_cast<std::int64_t>(redrawn - onset) * 1000;
+    const auto fine = Clock::FineTimeAgreeing(clock.LatestMoments(), ticksUs);
+    ASSERT_TRUE(fine) << "the fine time agrees with the ticks'";
+    ASSERT_TRUE(clock.LatestPressMicros());
+    EXPECT_EQ(*clock.LatestPressMicros() - onsetUs, *fine);
+    EXPECT_EQ(clock.LatestMoments()->resolutionUs, 1000) << "the press's own moment lies before, within its step";
+}
+
 #ifndef _WIN32  // Wayland compositors' clocks
 // A Wayland compositor may stamp input with CLOCK_MONOTONIC_RAW, which drifts from
 // CLOCK_MONOTONIC by up to seconds over days: a press 100 ms back on that clock is

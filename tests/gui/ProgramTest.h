@@ -25,6 +25,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <random>
 #include <regex>
 #include <set>
@@ -224,6 +225,12 @@ inline const char* Program()
 {
     const char* other = ::getenv("KBR_TEST_PROGRAM");
     return other && *other ? other : KBR_PROGRAM;
+}
+
+// Another build is under test (its timing is not what the tests of timing hold to).
+inline bool OtherBuild()
+{
+    return std::string_view(Program()) != KBR_PROGRAM;
 }
 
 class ProgramTest : public testing::Test {

@@ -70,6 +70,12 @@ protected:
         ClickAt(display, x, y);
     }
 
+    // The program built with the sanitizers, many times slower, has been seen on a
+    // busy machine to take a press now and then without weston's stamp of it
+    // (its time then from the event's own millisecond, and its step saying so); the
+    // program as built is held to every press.
+    static int MissedStampsAllowed() { return OtherBuild() ? 1 : 0; }
+
     fs::path runtime;
     std::string socket;
     std::string socketArg = "--socket=kbr-test-" + std::to_string(::getpid());
@@ -127,7 +133,7 @@ TEST_F(WaylandTest, APvtBsCounterIsTimedByItsPresentation)
     });
     EXPECT_EQ(responses, kResponses);
     EXPECT_EQ(presented, kResponses) << "each counter's onset from its presentation";
-    EXPECT_EQ(fine, kResponses) << "to the microsecond:" << said;
+    EXPECT_GE(fine, kResponses - MissedStampsAllowed()) << "to the microsecond:" << said;
 }
 
 TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
@@ -217,7 +223,7 @@ TEST_F(WaylandTest, OpensWholePlaysASeriesSavesTheRecordsAndKeepsTheHistory)
     EXPECT_EQ(guessed, 10);
     EXPECT_EQ(kept, 10);
     EXPECT_EQ(presented, 10);
-    EXPECT_EQ(fine, 10) << "answers timed to the microsecond at both ends, each press at the compositor's own "
+    EXPECT_GE(fine, 10 - MissedStampsAllowed()) << "answers timed to the microsecond at both ends, each press at the compositor's own "
                            "stamp of it (weston's X11 back end stamps input by the wall clock);"
                         << coarse;
     EXPECT_GT(fractions, 0) << "fractions of a millisecond";

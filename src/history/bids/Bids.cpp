@@ -83,7 +83,9 @@ const char* kColumns[] = {"trial",          "utc",          "stimulus",        "
 std::string Row(int trial, const StoredAnswer& row, int series)
 {
     const Answer& a = row.answer;
-    const bool timed = a.rawUs >= 0;
+    // A square left alone, or a counter that ran out, was never pressed: the time
+    // the history keeps for it is its wait, no response.
+    const bool timed = a.rawUs >= 0 && a.verdict != Verdict::Withheld && a.verdict != Verdict::Timeout;
     const std::string fields[] = {
         std::to_string(trial),
         IsoUtc(a.utcMillis),
@@ -181,7 +183,7 @@ std::string Sidecar(Mode mode, const Session& session, const TimingTally& timing
               "Levels": {"reaction": "answered as the square called for", "mistake": "the wrong hand, or an answer to a green square",
                          "false start": "an answer during the random wait; in the PVT, with no counter or within 100 ms of it", "withheld": "a green square let pass for 1 s",
                          "lapse": "PVT: a response of 500 ms or more, in the PVT-B 355 ms or more", "timeout": "PVT: no response within 30 s"}},
-  "response_time": {"LongName": "Response time", "Description": "From the moment the square was on the screen to the press, as measured (before the program's small correction of the shown time), as finely as the desktop stamped its two moments (see stamp_resolution).", "Units": "s"},
+  "response_time": {"LongName": "Response time", "Description": "From the moment the square was on the screen to the press, as measured (before the program's small correction of the shown time), as finely as the desktop stamped its two moments (see stamp_resolution); n/a where nothing was pressed (a square left alone, a counter that ran out, a false start).", "Units": "s"},
   "shown_time": {"LongName": "Time shown", "Description": "The reaction time the program showed, whole milliseconds; n/a unless the verdict is reaction.", "Units": "s"},
   "wait_time": {"LongName": "Random wait", "Description": "The wait before the square.", "Units": "s"},
   "stamp_resolution": {"LongName": "Resolution of the time stamps", "Description": "The step of the coarser of the two stamps behind response_time.", "Units": "s"},

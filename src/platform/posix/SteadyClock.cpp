@@ -130,7 +130,14 @@ void SteadyClock::BeginEvent(std::uint32_t eventTick, std::optional<std::int64_t
     m_stampSource = tick == stamp        ? (m_eventClock < 0 ? "event" : "event-converted")
                     : tick == m_lastTick ? Clock::kBeforeTheSquare
                                          : "handler";
-    if (tick != stamp) {
+    if (tick == m_lastTick && tick != stamp) {
+        // Stamped before a tick already handed out (a redraw read it after the
+        // press): the press is taken at that tick, and its moment is the one the
+        // tick was read at, so that the fine time and the ticks' agree. Its true
+        // moment lies somewhat before, by less than the stamp's step says.
+        m_pressUs = m_lastTickUs;
+        m_pressResolutionUs = 1000;
+    } else if (tick != stamp) {
         m_pressUs = nowUs;  // the handler's moment, read finely
         m_pressResolutionUs = 1;
     } else if (eventMicros) {
@@ -147,7 +154,8 @@ std::uint32_t SteadyClock::GetTickCount()
 {
     if (m_eventTick)
         return *m_eventTick;
-    m_lastTick = static_cast<std::uint32_t>(MicrosNow() / 1000) - m_lag;
+    m_lastTickUs = MicrosNow();
+    m_lastTick = static_cast<std::uint32_t>(m_lastTickUs / 1000) - m_lag;
     return m_lastTick;
 }
 

@@ -73,5 +73,6 @@ private:
     std::uint32_t m_lag = 0;
     int m_eventClock = -1;  // none of its own: the monotonic clock
     const char* m_stampSource = "handler";
-    std::uint32_t m_lastTick = MonotonicMillis();  // the latest tick handed out
+    std::int64_t m_lastTickUs = MonotonicMicros();                        // read finely
+    std::uint32_t m_lastTick = static_cast<std::uint32_t>(m_lastTickUs / 1000);  // the latest tick handed out
 };
