@@ -143,3 +143,32 @@ TEST(HistoryModel, OneParticipantOrEveryoneIsShown)
     expect("everyone without it", {3, 34, 239, 30, 4, 30});
     EXPECT_EQ(model.Pages().ModeOf(Mode::A)->excludedSeries, 1);
 }
+
+// Opened from a mode's page the window shows that mode; from the index page (a
+// program just started, say), the mode played last, whether or not a series of it
+// was finished.
+TEST(HistoryModel, OpensOnTheModeOfThePageElseTheOnePlayedLast)
+{
+    const kept::Given red = {Mode::B, "red", Verdict::Reaction, 300};
+    const kept::Given counter = {Mode::Pvt, "red", Verdict::Reaction, 280};
+    kept::KeepRun(kept::kNow - kept::kDay, {red, red});
+    kept::KeepRun(kept::kNow, {counter});
+    struct Case {
+        const char* page;
+        Mode viewMode;
+        bool chosen;
+        Mode shown;
+    } cases[] = {
+        {"the index page", Mode::A, false, Mode::Pvt},
+        {"mode A's page", Mode::A, true, Mode::A},
+        {"mode C's page", Mode::C, true, Mode::C},
+    };
+    for (const Case& c : cases) {
+        WindowRequest request;
+        request.mode = c.viewMode;
+        request.modeChosen = c.chosen;
+        host::HistoryModel model(request, kDatabaseName);
+        ASSERT_TRUE(model.Read()) << c.page;
+        EXPECT_EQ(model.ModeShown(), c.shown) << c.page;
+    }
+}

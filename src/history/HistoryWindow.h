@@ -10,7 +10,9 @@ namespace history {
 
 struct WindowRequest {
     char language = 'E';
-    Mode mode = Mode::A;  // the mode shown first
+    Mode mode = Mode::A;  // the mode shown first, where chosen
+    // A mode's page is open; else the window opens on the mode played last.
+    bool modeChosen = true;
     std::array<double, 3> records = {0.0, 0.0, 0.0};  // the all-time record of each mode; 0.0: none
     // Where this session's record beats the records file's: it becomes the total
     // record when the program ends, and is named the session's until then.

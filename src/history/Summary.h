@@ -25,6 +25,7 @@ struct ModeSummary {
     std::map<int, int> histogramRecent;    // the same over the last 30 days
     std::optional<Series> last;            // the latest series
     int answers = 0;                       // every answer of the mode, whatever its verdict
+    std::int64_t latestUtcMillis = 0;      // the moment of its latest answer, of any mark; 0: none
     int excludedSeries = 0;                // series left out by a mark on them or their session
     std::optional<TimingTally> timing;     // how the latest session's times were taken
 };

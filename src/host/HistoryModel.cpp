@@ -5,12 +5,28 @@
 namespace host {
 
 HistoryModel::HistoryModel(const history::WindowRequest& request, std::string databasePath)
-    : m_pages(request, std::move(databasePath)), m_mode(request.mode)
+    : m_pages(request, std::move(databasePath)), m_mode(request.mode), m_modeChosen(request.modeChosen)
 {
     if (const std::vector<std::string> labels = m_pages.Participants(); !labels.empty()) {
         m_participantChoices.push_back(ChooseText(request.language, history::text::kAllParticipants));
         m_participantChoices.insert(m_participantChoices.end(), labels.begin(), labels.end());
     }
+}
+
+bool HistoryModel::Read()
+{
+    if (!m_pages.Read())
+        return false;
+    if (!m_modeChosen) {
+        std::int64_t latest = 0;
+        for (const ::Mode mode : kModes)
+            if (const history::ModeSummary* summary = m_pages.ModeOf(mode);
+                summary && summary->latestUtcMillis > latest) {
+                latest = summary->latestUtcMillis;
+                m_mode = mode;
+            }
+    }
+    return true;
 }
 
 void HistoryModel::ChooseParticipant(int choice)

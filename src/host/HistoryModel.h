@@ -19,6 +19,10 @@ class HistoryModel {
 public:
     HistoryModel(const history::WindowRequest& request, std::string databasePath);
 
+    // Reads the history's summary as the window opens (as HistoryPages::Read);
+    // where no mode's page was open, the mode shown first is the one played last.
+    bool Read();
+
     // The history read: the charts' summary, the Measures page, the exports.
     history::window::HistoryPages& Pages() { return m_pages; }
     const history::window::HistoryPages& Pages() const { return m_pages; }
@@ -67,6 +71,7 @@ private:
 
     history::window::HistoryPages m_pages;
     ::Mode m_mode;
+    bool m_modeChosen;
     std::vector<history::sessions::SessionRow> m_sessions;
     std::vector<history::StoredAnswer> m_answers;
     std::vector<std::string> m_participantChoices;

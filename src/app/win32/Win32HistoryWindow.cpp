@@ -993,7 +993,7 @@ void ShowHistoryWindow(HWND owner, const WindowRequest& request, const std::stri
     (void)registered;
     {
         Window w(request, databasePath);
-        w.read.Read();
+        w.model.Read();
         w.chart.request = request;
         w.chart.folder = w.read.Folder();
         ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIdHistoryDialog), owner, &WindowProcedure,

@@ -380,7 +380,7 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
       m_model(request, databasePath)
 {
     window::HistoryPages& read = m_model.Pages();
-    read.Read();
+    m_model.Read();
     const bool readable = read.Readable();
     const Mode firstMode = m_model.ModeShown();
     // The modes first: they come first in the order of the Tab key, and have it when

@@ -121,6 +121,16 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
             mode.answers = static_cast<int>(q.Int(0));
         }
         {
+            const std::string sql =
+                std::string("SELECT coalesce(max(utc_ms), 0) FROM answer WHERE mode = ?") + OfParticipant("answer.session");
+            Statement q(m_db, sql.c_str());
+            q.Bind(1, letter);
+            BindParticipant(q);
+            if (q.Step() != SQLITE_ROW)
+                return false;
+            mode.latestUtcMillis = q.Int(0);
+        }
+        {
             const std::string sql = std::string("SELECT utc_ms, utc_offset_min, times, average, median, sd, best, "
                                                 "session_record, total_record, coalesce(test, '') FROM series "
                                                 "WHERE mode = ? AND ") +

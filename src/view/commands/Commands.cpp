@@ -128,6 +128,7 @@ void CVeskView::ShowHistoryWindow()
     history::WindowRequest request;
     request.language = doc.m_chLanguage;
     request.mode = doc.m_strPage == page::kPvt ? Mode::Pvt : ModeOfLetter(doc.m_chMode).value_or(Mode::A);
+    request.modeChosen = doc.m_strPage == page::kPvt || doc.m_strPage == page::kTask;
     for (int m = 0; m < 3; ++m) {
         const double total = doc.m_dTotalRecord[m], session = doc.m_dSessionRecord[m];
         request.sessionRecords[m] = session != 0.0 && (total == 0.0 || session < total);
