@@ -94,7 +94,17 @@ TEST(CommandLine, AStudysOptionsAreTakenOrRefusedWithTheirReason)
         std::string protocol = {};
         std::optional<std::string> participant = std::nullopt, session = std::nullopt;
         int group = 0;
+        char language = 0;
     } rows[] = {
+        {{"--language", "L", "--protocol", "p.toml"}, "", "p.toml", {}, {}, 0, 'L'},
+        {{"--pvt", "3", "--language", "T"}, "", {}, {}, {}, 0, 'T'},
+        {{"--language", "lt"},
+         "--language takes the pages' language: E (English), R (Russian), L (Lithuanian) or T (Lithuanian in Latin "
+         "letters) (kbr --language L)"},
+        {{"--language"},
+         "--language takes the pages' language: E (English), R (Russian), L (Lithuanian) or T (Lithuanian in Latin "
+         "letters) (kbr --language L)"},
+        {{"--language", "E", "--language", "R"}, "unexpected argument '--language' (try --help)"},
         {{"--protocol", "p.toml", "--participant", "07", "--session", "2", "--group", "2"}, "", "p.toml", "07", "2", 2},
         {{"--group", "12", "--protocol", "p.toml"}, "", "p.toml", {}, {}, 12},
         {{"--protocol", "p.toml", "--session", "am"}, "", "p.toml", {}, "am"},
@@ -136,5 +146,6 @@ TEST(CommandLine, AStudysOptionsAreTakenOrRefusedWithTheirReason)
         EXPECT_EQ(launch.participant, row.participant) << line;
         EXPECT_EQ(launch.session, row.session) << line;
         EXPECT_EQ(launch.group, row.group) << line;
+        EXPECT_EQ(launch.language, row.language) << line;
     }
 }

@@ -106,10 +106,12 @@ TEST(CounterbalanceTest, MarkedStepsTradePlacesAroundTheOthers)
 
 const char* const kBattery = R"(# a sleep lab's morning battery
 name = "Morning battery"
+language = "L"
 
 [[column]]
 name = "age"
 description = "Age in years"
+question = { en = "Your age in years", lt = "Jūsų amžius metais" }
 
 [[column]]
 name = "sex"
@@ -160,9 +162,19 @@ TEST(ProtocolFileTest, ABatteryIsReadStepByStep)
     EXPECT_EQ(protocol.name, "Morning battery");
     ASSERT_EQ(protocol.columns.size(), 2u);
     EXPECT_EQ(protocol.columns[1].levels, (std::vector<std::string>{"F", "M", "O"}));
+    EXPECT_EQ(protocol.language, 'L');
+    // A column's question in each language, else in English, else its description.
+    const struct {
+        std::size_t column;
+        char language;
+        const char* asked;
+    } asked[] = {{0, 'L', "Jūsų amžius metais"}, {0, 'T', "Your age in years"}, {0, 'E', "Your age in years"},
+                 {1, 'R', "Sex as the participant gave it"}};
+    for (const auto& row : asked)
+        EXPECT_EQ(protocol.columns[row.column].AskedIn(row.language), row.asked) << row.column << row.language;
     ASSERT_EQ(protocol.steps.size(), 7u);
     const Step& welcome = protocol.steps[0];
-    EXPECT_EQ(welcome.line, 13);
+    EXPECT_EQ(welcome.line, 15);
     EXPECT_EQ(welcome.text.In('L'), "Ačiū, kad dalyvaujate.");
     EXPECT_EQ(welcome.text.In('R'), "Thank you for taking part.");  // not given: English
     EXPECT_EQ(protocol.steps[1].scale, study::Scale::Kss);
@@ -193,7 +205,11 @@ TEST(ProtocolFileTest, AFaultIsNamedWithItsLine)
         {"name = \"x\"\nstep = 3\n", "line 2: not a protocol: it has no [[step]]"},
         {"[[step]]\ntype = \"pause\"\nseconds = 5\n", "line 1: it needs name = \"...\""},
         {"name = \"x\"\nauthor = \"y\"\n[[step]]\ntype = \"pause\"\nseconds = 5\n",
-         "line 2: 'author' is not a key of a protocol (name, column, step)"},
+         "line 2: 'author' is not a key of a protocol (name, language, column, step)"},
+        {"name = \"x\"\nlanguage = \"lt\"\n[[step]]\ntype = \"pvt\"\n", "line 2: language must be the pages' language"},
+        {"name = \"x\"\nlanguage = 1\n[[step]]\ntype = \"pvt\"\n", "line 2: language must be the pages' language"},
+        {"name = \"x\"\n[[column]]\nname = \"age\"\ndescription = \"d\"\nquestion = \"Age?\"\n[[step]]\ntype = \"pvt\"\n",
+         "line 5: question must name its languages"},
         {"name = \"x\"\n[[step]]\ntype = \"pvtb\"\n", "line 3: unknown step type 'pvtb'"},
         {"name = \"x\"\n[[step]]\nseconds = 5\n", "line 2: it needs type = \"...\""},
         {"name = \"x\"\n[[step]]\ntype = \"instructions\"\n", "line 2: it needs its text (text.en = \"...\")"},
@@ -275,6 +291,27 @@ TEST(ProtocolFileTest, AHostileFileIsRefusedBeforeTheReaderSeesIt)
         }
         EXPECT_FALSE(read) << row.error;
         EXPECT_EQ(error.rfind(row.error, 0), 0u) << "said: " << error.substr(0, 200);
+    }
+}
+
+// The pages' language: the command line's, else the protocol's, else as chosen before.
+TEST(ProtocolFileTest, TheCommandLinesLanguageWinsOverTheProtocols)
+{
+    WriteWholeFile("lt.toml", "name = \"x\"\nlanguage = \"L\"\n[[step]]\ntype = \"pvt\"\n");
+    WriteWholeFile("none.toml", "name = \"x\"\n[[step]]\ntype = \"pvt\"\n");
+    const struct {
+        const char* protocol;
+        char given, language;
+    } rows[] = {{"lt.toml", 0, 'L'}, {"lt.toml", 'R', 'R'}, {"none.toml", 0, 0}, {"", 'T', 'T'}};
+    for (const auto& row : rows) {
+        host::Launch launch;
+        launch.protocol = row.protocol;
+        launch.language = row.given;
+        launch.participant = "07";
+        study::Plan plan;
+        std::string refusal;
+        ASSERT_TRUE(host::PlanStudy(launch, &plan, &refusal)) << refusal;
+        EXPECT_EQ(plan.language, row.language) << row.protocol << " " << row.given;
     }
 }
 

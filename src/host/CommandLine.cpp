@@ -1,6 +1,7 @@
 #include "host/CommandLine.h"
 
 #include "text/Label.h"
+#include "text/Language.h"
 
 namespace host {
 
@@ -43,6 +44,11 @@ Launch ParsePlay(const std::vector<std::string>& words, const std::string& progr
                 return Refuse(option + " needs the " + (participant ? "participant's" : "session's") +
                               " label, 1 to 32 letters and digits (" + program + " --participant 07 --session 2)");
             (participant ? launch.participant : launch.session) = words[++i];
+        } else if (option == "--language" && launch.language == 0) {
+            if (!more || !IsLanguageLetter(words[i + 1]))
+                return Refuse("--language takes the pages' language: E (English), R (Russian), L (Lithuanian) or "
+                              "T (Lithuanian in Latin letters) (" + program + " --language L)");
+            launch.language = words[++i][0];
         } else if (option == "--group" && launch.group == 0) {
             const std::string number = more ? words[i + 1] : "";
             if (number.empty() || number.size() > 3 || number.find_first_not_of("0123456789") != std::string::npos ||
@@ -78,7 +84,7 @@ Launch ParseCommandLine(const std::vector<std::string>& words, const std::string
         return launch;
     }
     if (first == "--pvt" || first == "--lsl" || first == "--protocol" || first == "--participant" ||
-        first == "--session" || first == "--group")
+        first == "--session" || first == "--group" || first == "--language")
         return ParsePlay(words, program);
     const auto kind = history::exports::KindOf(first);
     if (!kind)
@@ -118,10 +124,11 @@ std::string Usage(const std::string& program)
     return "Usage: " + program + " [--help | --version | --export-history FILE.csv |\n" +
            "        " + pad + "--export-measures FILE.csv | --export-ratings FILE.csv |\n" +
            "        " + pad + "--export-bids FOLDER [--participant LABEL] [--author NAME]... |\n" +
-           "        " + pad + "[--pvt 3|10] [--lsl] |\n" +
+           "        " + pad + "[--pvt 3|10] [--lsl] [--language E|R|L|T] |\n" +
            "        " + pad + "--protocol FILE [--participant LABEL] [--session LABEL]\n" +
-           "        " + pad + "  [--group N] [--lsl] |\n" +
-           "        " + pad + "--participant LABEL [--session LABEL] [--pvt 3|10] [--lsl]]\n" +
+           "        " + pad + "  [--group N] [--lsl] [--language E|R|L|T] |\n" +
+           "        " + pad + "--participant LABEL [--session LABEL] [--pvt 3|10] [--lsl]\n" +
+           "        " + pad + "  [--language E|R|L|T]]\n" +
            "Test and train your reaction: after a random wait a coloured square appears;\n"
            "answer it with a key or a mouse button. The records are kept in kbr_dorin.ini\n"
            "and kbr_dorin.bak, every answer in kbr_dorin.db, in the folder the program\n"
@@ -134,7 +141,9 @@ std::string Usage(const std::string& program)
            "  --export-ratings FILE.csv  write every rating a study's protocol took (its\n"
            "                             participant, session, scale and value)\n"
            "  --export-bids FOLDER       write every answer in kbr_dorin.db as a BIDS dataset\n"
-           "                             into FOLDER, which must be new or empty\n"
+           "                             into FOLDER: a new or empty one, or one this program\n"
+           "                             wrote, which gains what it lacks (the lab's machines\n"
+           "                             pooled into one; see docs/history.md)\n"
            "  --participant LABEL        with --export-bids: the participant's label of the\n"
            "                             answers kept without one (letters and digits; else\n"
            "                             the one given in the History window, else 01)\n"
@@ -150,7 +159,10 @@ std::string Usage(const std::string& program)
            "                             every answer (a protocol asks for it when not given)\n"
            "  --session LABEL            the session's label (letters and digits), if any\n"
            "  --group N                  the participant's group, which orders the protocol's\n"
-           "                             counterbalanced steps\n";
+           "                             counterbalanced steps\n"
+           "  --language E|R|L|T         the pages' language, as if chosen in the menu:\n"
+           "                             English, Russian, Lithuanian, Lithuanian in Latin\n"
+           "                             letters (also a protocol's language = \"L\")\n";
 }
 
 }  // namespace host

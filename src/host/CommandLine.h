@@ -22,6 +22,7 @@ struct Launch {
     std::string protocol;                    // Play: the protocol file to run; empty: none
     std::optional<std::string> session;      // Play: the session's label, where given
     int group = 0;                           // Play: the participant's group (1 and up); 0: not given
+    char language = 0;                       // Play: the pages' language ('E', 'R', 'L', 'T'); 0: not given
     history::exports::Kind kind{};           // Export: which
     std::string target;                      // Export: the file or folder to write
     std::optional<std::string> participant;  // Play: the participant's label; Export: the BIDS

@@ -14,6 +14,7 @@ bool PlanStudy(const Launch& launch, study::Plan* plan, std::string* refusal)
     plan->participant = launch.participant.value_or("");
     plan->session = launch.session.value_or("");
     plan->group = launch.group;
+    plan->language = launch.language;
     if (launch.protocol.empty())
         return true;
     ReadFault fault = ReadFault::None;
@@ -38,6 +39,8 @@ bool PlanStudy(const Launch& launch, study::Plan* plan, std::string* refusal)
         return false;
     }
     plan->protocol = protocol.name;
+    if (plan->language == 0)  // the command line's wins
+        plan->language = protocol.language;
     plan->columns = protocol.columns;
     plan->steps = study::StepsForGroup(protocol, plan->group == 0 ? 1 : plan->group);
     return true;

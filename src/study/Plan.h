@@ -21,6 +21,7 @@ struct Plan {
     std::string participant;   // the participant's label
     std::string session;       // the session's label; empty: not named
     int group = 0;             // 0: none given
+    char language = 0;         // the pages' language for the run ('E', 'R', 'L', 'T'); 0: as chosen before
     // Not empty where the history holds this participant's session already: the
     // label to go on with instead, if the experimenter agrees.
     std::string proposedSession;

@@ -11,6 +11,19 @@ bool Texts::Empty() const
     return english.empty() && russian.empty() && lithuanian.empty() && lithuanianLatin.empty();
 }
 
+const std::string& Column::AskedIn(char language) const
+{
+    const std::string& own = language == 'R'   ? question.russian
+                             : language == 'L' ? question.lithuanian
+                             : language == 'T' ? question.lithuanianLatin
+                                               : question.english;
+    if (!own.empty())
+        return own;
+    if (!question.english.empty())
+        return question.english;
+    return description.empty() ? name : description;
+}
+
 const std::string& Texts::In(char language) const
 {
     const std::string& chosen = language == 'R'   ? russian

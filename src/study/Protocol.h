@@ -44,10 +44,16 @@ struct Column {
     std::string name;         // letters, digits and _ ("age", "sex", "handedness")
     std::string description;  // for participants.json
     std::vector<std::string> levels;  // the answers allowed; empty: any text
+    Texts question;           // as asked, in each language given; none: the description
+
+    // What the participant is asked, in the language of the program's letter: the
+    // question in that language, else in English, else the description (else the name).
+    const std::string& AskedIn(char language) const;
 };
 
 struct Protocol {
     std::string name;
+    char language = 0;  // the session's pages' ('E', 'R', 'L', 'T'); 0: as chosen in the program
     std::vector<Column> columns;
     std::vector<Step> steps;
 };

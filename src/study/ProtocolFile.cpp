@@ -14,6 +14,8 @@
 #define TOML_HEADER_ONLY 1
 #include <toml++/toml.h>
 
+#include "text/Language.h"
+
 namespace study {
 
 namespace {
@@ -120,6 +122,10 @@ std::optional<Fault> ReadTexts(const toml::table& table, std::string_view key, b
     return std::nullopt;
 }
 
+constexpr const char* kLanguageLetters =
+    "language must be the pages' language: \"E\" (English), \"R\" (Russian), \"L\" (Lithuanian) or \"T\" "
+    "(Lithuanian in Latin letters)";
+
 bool IsColumnName(const std::string& name)
 {
     return !name.empty() && name.size() <= 32 && std::isalpha(static_cast<unsigned char>(name[0])) &&
@@ -130,7 +136,7 @@ bool IsColumnName(const std::string& name)
 std::optional<Fault> ReadColumn(const toml::table& table, Column* column)
 {
     const int line = LineOf(table);
-    if (auto fault = OnlyKeys(table, {"name", "description", "levels"}, "a [[column]]"))
+    if (auto fault = OnlyKeys(table, {"name", "description", "levels", "question"}, "a [[column]]"))
         return fault;
     if (auto fault = ReadString(table, "name", true, line, &column->name))
         return fault;
@@ -138,6 +144,8 @@ std::optional<Fault> ReadColumn(const toml::table& table, Column* column)
         return Fault{LineOf(*table.get("name")), "a column's name is letters, digits and _, beginning with a "
                                                  "letter, and not participant_id"};
     if (auto fault = ReadString(table, "description", true, line, &column->description))
+        return fault;
+    if (auto fault = ReadTexts(table, "question", false, line, &column->question))
         return fault;
     if (const toml::node* node = table.get("levels")) {
         const auto* levels = node->as_array();
@@ -374,8 +382,14 @@ std::optional<Fault> Read(std::string_view text, Protocol* protocol)
     if (!steps || !steps->is_array_of_tables())
         return Fault{steps ? LineOf(*steps) : 1,
                      "not a protocol: it has no [[step]] (see docs/studies.md for the format)"};
-    if (auto fault = OnlyKeys(top, {"name", "column", "step"}, "a protocol"))
+    if (auto fault = OnlyKeys(top, {"name", "language", "column", "step"}, "a protocol"))
         return fault;
+    if (const toml::node* language = top.get("language")) {
+        const auto* letter = language->as_string();
+        if (!letter || !IsLanguageLetter(letter->get()))
+            return Fault{LineOf(*language), kLanguageLetters};
+        protocol->language = letter->get()[0];
+    }
     if (auto fault = ReadString(top, "name", true, 1, &protocol->name))
         return fault;
     if (protocol->name.empty() || protocol->name.find_first_of("\t\r\n") != std::string::npos)

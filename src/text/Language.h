@@ -3,6 +3,8 @@
 // Latin letters; any other language code gets the English one.
 #pragma once
 
+#include <string_view>
+
 struct LangText {
     const char* english;
     const char* russian;
@@ -18,6 +20,13 @@ constexpr const char* ChooseText(char chLanguage, const LangText& text)
     case 'T': return text.lithuanianLatin;
     default: return text.english;
     }
+}
+
+// A language's letter as a user gives it (on the command line, in a protocol):
+// E, R, L or T, alone.
+constexpr bool IsLanguageLetter(std::string_view word)
+{
+    return word.size() == 1 && (word[0] == 'E' || word[0] == 'R' || word[0] == 'L' || word[0] == 'T');
 }
 
 // A text about a count, in the grammatical number each language gives that count:

@@ -588,6 +588,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         ::ShowWindow(frame.Handle(), show);
         ::UpdateWindow(frame.Handle());
         ::SetFocus(frame.ViewWindow().Handle());
+        if (plan.language != 0)
+            frame.ViewWindow().View().ChooseLanguage(plan.language);
         if (launch.lsl)
             frame.ViewWindow().View().Markers().Turn(true, false);
         frame.ViewWindow().View().SetPvtTestMs(host::TestPvtMs());

@@ -81,6 +81,8 @@ bool CVeskApp::OnInit()
     SetTopWindow(frame);  // the program ends with its main window, whatever else is open
     frame->Show();
     frame->ViewWindow().SetFocus();
+    if (m_plan.language != 0)
+        frame->ViewWindow().View().ChooseLanguage(m_plan.language);
     if (m_markersAtStart)
         frame->ViewWindow().View().Markers().Turn(true, false);
     frame->ViewWindow().View().SetPvtTestMs(host::TestPvtMs());

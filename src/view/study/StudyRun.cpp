@@ -455,7 +455,7 @@ void StudyRun::Draw(Canvas& dc)
         return;
     case Phase::AskColumn: {
         const study::Column& column = m_plan.columns[m_column];
-        const std::string asked = column.description.empty() ? column.name : column.description;
+        const std::string& asked = column.AskedIn(lang);
         if (column.levels.empty()) {
             line(0, Format(ChooseText(lang, kAskColumn), asked.c_str(), m_typed.c_str()));
             line(2, ChooseText(lang, kAskHint));
