@@ -37,6 +37,7 @@ struct Step {
     int series = 1;                // Series: how many series of ten
     int seconds = 0;               // Pause
     bool counterbalanced = false;  // its place among the counterbalanced steps follows the group
+    bool feedback = false;         // Pvt, Series: the participant is shown the records, the scores
 };
 
 // A column of participants.tsv that the protocol asks for before it starts.

@@ -207,13 +207,17 @@ std::optional<Fault> ReadStep(const toml::table& table, Step* step)
     if (type == "pvt" || type == "pvt-b") {
         step->kind = StepKind::Pvt;
         step->test = type == "pvt" ? pvt::Test::Pvt : pvt::Test::PvtB;
-        if (auto fault = OnlyKeys(table, {"type", "counterbalance", "practice"}, "a PVT step"))
+        if (auto fault = OnlyKeys(table, {"type", "counterbalance", "practice", "feedback"}, "a PVT step"))
+            return fault;
+        if (auto fault = ReadBool(table, "feedback", &step->feedback))
             return fault;
         return ReadBool(table, "practice", &step->practice);
     }
     if (type == "series") {
         step->kind = StepKind::Series;
-        if (auto fault = OnlyKeys(table, {"type", "counterbalance", "mode", "count"}, "a series step"))
+        if (auto fault = OnlyKeys(table, {"type", "counterbalance", "mode", "count", "feedback"}, "a series step"))
+            return fault;
+        if (auto fault = ReadBool(table, "feedback", &step->feedback))
             return fault;
         std::string mode;
         if (auto fault = ReadString(table, "mode", true, line, &mode))

@@ -382,7 +382,7 @@ void CVeskView::ShowStudy(const StudyRun::Next& next)
         if (doc.m_strPage == page::kTask)
             ShowPvtPage();  // the series' page left as for any other page
         doc.m_strPage = page::kPvt;
-        m_pvtPage.SetInStudy(true);
+        m_pvtPage.SetInStudy(true, next.feedback);
         m_pvtPage.Offer(next.test, next.practice);
         return;
     case StudyRun::Show::LeaveSeries:

@@ -33,6 +33,12 @@ constexpr LangText kEnterHint = {"[Enter] - next game.", "[Enter] - sleduyuctcia
                                  "[Enter] - sekanti serija.", "[Enter] - sekanti serija."};
 constexpr LangText kEscHint = {"[Esc] - index page.", "[Esc] - indeksnaya stranitsa.", "[Esc] - indekso puslapis.",
                                "[Esc] - indekso puslapis."};
+// In a study's protocol any key goes on to its next series or step, and Esc asks
+// whether to end the session: there is no index page to go to.
+constexpr LangText kStudyHint = {"Any key - go on.  [Esc] - end the session.",
+                                 "Liubaya klavica - dal'ce.  [Esc] - zakontcit' seans.",
+                                 "Bet kuris klavišas - toliau.  [Esc] - baigti sesiją.",
+                                 "Bet kuris klavisas - toliau.  [Esc] - baigti sesija."};
 
 }  // namespace
 
@@ -61,7 +67,6 @@ void CVeskView::ShowResults()
                 totalRecord = doc.m_dSeriesAverage < doc.m_dTotalRecord[i] || doc.m_dTotalRecord[i] == 0.0;
             }
             ShowNextGameHint();
-            ShowIndexPageHint();
             m_platform.sound.Beep(kSeriesBeepHz, kSeriesBeepMs);
             if (const auto mode = ModeOfLetter(doc.m_chMode); mode && !m_seriesTimes.empty())
                 m_markers.SeriesEnded(*mode, doc.m_dSeriesAverage,
@@ -70,11 +75,12 @@ void CVeskView::ShowResults()
         }
     }
 
-    ShowRecords();
+    // A participant in a protocol sees the records only where it asks for them.
+    if (m_study.Feedback())
+        ShowRecords();
     if (doc.m_bSeriesComplete) {  // every repaint of a complete series shows all of it
         ShowSeriesAverage();
         ShowNextGameHint();
-        ShowIndexPageHint();
     }
     if (m_bAnswerToLog)  // drawn: now it goes to the history
         LogAnswer(seriesEnded, sessionRecord, totalRecord);
@@ -139,7 +145,12 @@ void CVeskView::ShowRecords()
 void CVeskView::ShowNextGameHint()
 {
     CVeskDoc& doc = GetDocument();
-    DrawTextAt(doc.m_nRightX, doc.m_nEnterHintY, ChooseText(doc.m_chLanguage, kEnterHint));
+    if (m_study.Active()) {
+        DrawTextAt(doc.m_nRightX, doc.m_nEnterHintY, ChooseText(doc.m_chLanguage, kStudyHint));
+    } else {
+        DrawTextAt(doc.m_nRightX, doc.m_nEnterHintY, ChooseText(doc.m_chLanguage, kEnterHint));
+        ShowIndexPageHint();
+    }
     doc.m_bSeriesComplete = true;
 }
 

@@ -27,31 +27,31 @@ constexpr unsigned kTimeoutBeepMs = 300;
 constexpr int kDigitHeight = 72;
 constexpr const char* kPracticeSetting = "pvt_practice";
 
-constexpr LangText kTitle = {"PVT: psychomotor vigilance test.", "PVT: test psixomotornoj bditelnosti.",
+constexpr LangText kTitle = {"PVT: psychomotor vigilance test.", "PVT: test psixomotornoy bditel'nosti.",
                              "PVT: psichomotorinio budrumo testas.", "PVT: psichomotorinio budrumo testas."};
 constexpr LangText kHowTo = {
     "A red counter appears at random moments. As soon as you see it, push any key or mouse button: it stops at "
     "your reaction time. Do not push before it appears.",
-    "Krasnqj stcotcik pojavljaetsa v slutcajnqe momentq. Kak tolko uvidite ego, jmite liubuyu klavicu ili knopku "
-    "mqci: on ostanovitsa na vremeni reaktsqi. Ne jmite ranshe.",
+    "Krasnqy stcotcik poyavlyaetsa v slutcaynqe momentq. Kak tol'ko uvidite ego, jmite liubuyu klavicu ili knopku "
+    "mqci: on ostanovitsa na vremeni reaktsqi. Ne jmite ran'ce.",
     "Raudonas skaitiklis pasirodo atsitiktiniu metu. Vos jį pamatęs, spausk bet kurį klavišą ar pelės mygtuką: jis "
     "sustos ties reakcijos laiku. Nespausk anksčiau.",
     "Raudonas skaitiklis pasirodo atsitiktiniu metu. Vos ji pamates, spausk bet kuri klavisa ar peles mygtuka: jis "
     "sustos ties reakcijos laiku. Nespausk anksciau."};
 constexpr LangText kFalseStartHow = {
-    "A push before it is a false start, shown as \"FS\".", "Najatie do nego - falstart, pokazqvaetsa \"FS\".",
+    "A push before it is a false start, shown as \"FS\".", "Najatie do nego - fal'start, pokazqvaetsa \"FS\".",
     "Paspaudimas prieš jį - falstartas, rodomas \"FS\".", "Paspaudimas pries ji - falstartas, rodomas \"FS\"."};
 constexpr LangText kOffered = {"%s: %d minutes, counters at random moments %d-%d s apart.",
                                "%s: %d minut, stcotciki tcerez slutcajnqe %d-%d s.",
                                "%s: %d min., skaitikliai atsitiktiniu metu kas %d-%d s.",
                                "%s: %d min., skaitikliai atsitiktiniu metu kas %d-%d s."};
-constexpr LangText kStartHint = {"Any key - start.  [Esc] - index page.", "Liubaja klavisha - start.  [Esc] - indeks.",
+constexpr LangText kStartHint = {"Any key - start.  [Esc] - index page.", "Liubaya klavica - start.  [Esc] - indeks.",
                                  "Bet kuris klavišas - pradėti.  [Esc] - indekso puslapis.",
                                  "Bet kuris klavisas - pradeti.  [Esc] - indekso puslapis."};
 constexpr LangText kScoresHow = {
     "A lapse: a response of %d ms or more, or none in 30 s. Performance score: the share of trials that were "
     "neither lapses nor false starts.",
-    "Proval: otvet %d ms i bolee ili net otveta 30 s. Pokazatel: dolja popqtok bez provalov i falstartov.",
+    "Proval: otvet %d ms i bolee ili net otveta 30 s. Pokazatel': dolya popqtok bez provalov i fal'startov.",
     "Praleidimas: atsakymas per %d ms ar ilgiau arba jokio per 30 s. Rezultatas: bandymų be praleidimų ir "
     "falstartų dalis.",
     "Praleidimas: atsakymas per %d ms ar ilgiau arba jokio per 30 s. Rezultatas: bandymu be praleidimu ir "
@@ -87,26 +87,31 @@ constexpr LangText kMedian = {"Median RT: %.1f ms", "Mediana VR: %.1f ms", "RL m
 constexpr LangText kMean = {"Mean RT: %.1f ms", "Srednee VR: %.1f ms", "RL vidurkis: %.1f ms", "RL vidurkis: %.1f ms"};
 constexpr LangText kFastest = {"Fastest 10%% RT: %.1f ms", "Bqstrqe 10%% VR: %.1f ms", "Greičiausi 10%% RL: %.1f ms",
                                "Greiciausi 10%% RL: %.1f ms"};
-constexpr LangText kSpeed = {"Mean speed 1/RT: %.2f /s", "Srednjaja skorost 1/VR: %.2f /s",
+constexpr LangText kSpeed = {"Mean speed 1/RT: %.2f /s", "Srednyaya skorost' 1/VR: %.2f /s",
                              "Vidutinis greitis 1/RL: %.2f /s", "Vidutinis greitis 1/RL: %.2f /s"};
 constexpr LangText kSlowest = {"Slowest 10%% 1/RT: %.2f /s", "Medlennqe 10%% 1/VR: %.2f /s",
                                "Lėčiausi 10%% 1/RL: %.2f /s", "Leciausi 10%% 1/RL: %.2f /s"};
 constexpr LangText kLapses = {"Lapses (%d ms or more): %d", "Provalq (%d ms i bolee): %d",
                               "Praleidimai (%d ms ir daugiau): %d", "Praleidimai (%d ms ir daugiau): %d"};
-constexpr LangText kFalseStarts = {"False starts: %d", "Falstartq: %d", "Falstartai: %d", "Falstartai: %d"};
+constexpr LangText kFalseStarts = {"False starts: %d", "Fal'startq: %d", "Falstartai: %d", "Falstartai: %d"};
 constexpr LangText kTimeouts = {"No response in 30 s: %d", "Net otveta 30 s: %d", "Neatsakyta per 30 s: %d",
                                 "Neatsakyta per 30 s: %d"};
-constexpr LangText kPerformance = {"Performance score: %.1f %%", "Pokazatel: %.1f %%", "Rezultatas: %.1f %%",
+constexpr LangText kPerformance = {"Performance score: %.1f %%", "Pokazatel': %.1f %%", "Rezultatas: %.1f %%",
                                    "Rezultatas: %.1f %%"};
 constexpr LangText kAgainHint = {"[Enter] - again.  [Esc] - index page.", "[Enter] - escio raz.  [Esc] - indeks.",
                                  "[Enter] - dar kartą.  [Esc] - indekso puslapis.",
                                  "[Enter] - dar karta.  [Esc] - indekso puslapis."};
 // In a study's protocol Esc asks whether to end the session, and the test is
 // not played again.
-constexpr LangText kStudyStartHint = {"Any key - start.", "Liubaja klavisha - start.", "Bet kuris klavišas - pradėti.",
+constexpr LangText kStudyStartHint = {"Any key - start.", "Liubaya klavica - start.", "Bet kuris klavišas - pradėti.",
                                       "Bet kuris klavisas - pradeti."};
-constexpr LangText kStudyNextHint = {"Any key - go on.", "Liubaja klavisha - dalshe.", "Bet kuris klavišas - toliau.",
-                                     "Bet kuris klavisas - toliau."};
+constexpr LangText kStudyNextHint = {"Any key - go on.  [Esc] - end the session.",
+                                     "Liubaya klavica - dal'ce.  [Esc] - zakontcit' seans.",
+                                     "Bet kuris klavišas - toliau.  [Esc] - baigti sesiją.",
+                                     "Bet kuris klavisas - toliau.  [Esc] - baigti sesija."};
+// A participant in a protocol that shows no scores sees only that the test is over.
+constexpr LangText kDoneTitle = {"%s: the test is over.", "%s: test okontcen.", "%s: testas baigtas.",
+                                 "%s: testas baigtas."};
 
 constexpr int kLeftX = 30;
 constexpr int kRightX = 290;
@@ -429,6 +434,11 @@ void PvtPage::Draw(Canvas& dc)
         return;
     }
 
+    if (m_bInStudy && !m_bFeedback) {
+        line(kLeftX, 0, Format(ChooseText(lang, kDoneTitle), rules.name));
+        line(kLeftX, 2, ChooseText(lang, kStudyNextHint));
+        return;
+    }
     // The scores
     const pvt::Scores s = m_pvt->GetScores();
     if (m_pvt->Stopped()) {

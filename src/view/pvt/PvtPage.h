@@ -36,7 +36,12 @@ public:
     // The test's time other than the rules' (the program's own tests); 0: the rules'.
     void SetTestMs(std::uint32_t testMs) { m_testMs = testMs; }
     // Played as a study's step: its hints say so (no index page, no second run).
-    void SetInStudy(bool inStudy) { m_bInStudy = inStudy; }
+    // feedback: the scores are shown to the participant when the test is over.
+    void SetInStudy(bool inStudy, bool feedback = true)
+    {
+        m_bInStudy = inStudy;
+        m_bFeedback = feedback;
+    }
     // Leaving the page while a test runs stops it (kept as stopped).
     void Leave();
     // The program's end cuts a running test short: it is kept, marked stopped.
@@ -72,6 +77,7 @@ private:
     std::optional<bool> m_offeredPractice;
     std::uint32_t m_testMs = 0;
     bool m_bInStudy = false;
+    bool m_bFeedback = true;
     bool m_bCounterDue = false;
     pvt::Procedure::Display m_shown;
     std::optional<bool> m_practice;

@@ -26,36 +26,36 @@ std::optional<int> DigitOf(unsigned nChar)
     return std::nullopt;
 }
 
-constexpr LangText kAnyKey = {"Any key - go on.", "Liubaja klavisha - dalshe.", "Bet kuris klavišas - toliau.",
+constexpr LangText kAnyKey = {"Any key - go on.", "Liubaya klavica - dal'ce.", "Bet kuris klavišas - toliau.",
                               "Bet kuris klavisas - toliau."};
 constexpr LangText kSeriesStep = {"Mode %s: %d series of 10. Any key - start.",
-                                  "Rejim %s: serij po 10 - %d. Liubaja klavisha - start.",
+                                  "Rejqm %s: seriy po 10 - %d. Liubaya klavica - start.",
                                   "Režimas %s: serijų po 10 - %d. Bet kuris klavišas - pradėti.",
                                   "Rezimas %s: seriju po 10 - %d. Bet kuris klavisas - pradeti."};
 constexpr LangText kPause = {"Pause: %d s.", "Pauza: %d s.", "Pertrauka: %d s.", "Pertrauka: %d s."};
-constexpr LangText kPauseOver = {"The pause is over. Any key - go on.", "Pauza okontcena. Liubaja klavisha - dalshe.",
+constexpr LangText kPauseOver = {"The pause is over. Any key - go on.", "Pauza okontcena. Liubaya klavica - dal'ce.",
                                  "Pertrauka baigėsi. Bet kuris klavišas - toliau.",
                                  "Pertrauka baigesi. Bet kuris klavisas - toliau."};
 constexpr LangText kAskEnd = {"End the session? [Enter] - end it, any other key - go on.",
-                              "Zakontcit seans? [Enter] - zakontcit, liubaja drugaja klavisha - prodoljit.",
+                              "Zakontcit' seans? [Enter] - zakontcit', liubaya drugaya klavica - prodoljit'.",
                               "Baigti sesiją? [Enter] - baigti, bet kuris kitas klavišas - tęsti.",
                               "Baigti sesija? [Enter] - baigti, bet kuris kitas klavisas - testi."};
 constexpr LangText kOver = {"The session is over. Thank you!", "Seans okontcen. Spasibo!", "Sesija baigta. Ačiū!",
                             "Sesija baigta. Aciu!"};
 constexpr LangText kEndedEarly = {"The session was ended early; what was done is kept.",
-                                  "Seans prervan; sdelannoe sohraneno.",
+                                  "Seans prervan; sdelannoe soxraneno.",
                                   "Sesija nutraukta anksčiau; kas atlikta, išsaugota.",
                                   "Sesija nutraukta anksciau; kas atlikta, issaugota."};
 constexpr LangText kHeld = {"Participant %s already has session %s in this history.",
-                            "U utcastnika %s uje est seans %s v etoj istorii.",
+                            "U utcastnika %s uje est' seans %s v etoy istorii.",
                             "Dalyvis %s šioje istorijoje jau turi sesiją %s.",
                             "Dalyvis %s sioje istorijoje jau turi sesija %s."};
 constexpr LangText kHeldUnnamed = {"Participant %s already has a session%s in this history.",
-                                   "U utcastnika %s uje est seans%s v etoj istorii.",
+                                   "U utcastnika %s uje est' seans%s v etoy istorii.",
                                    "Dalyvis %s šioje istorijoje jau turi sesiją%s.",
                                    "Dalyvis %s sioje istorijoje jau turi sesija%s."};
 constexpr LangText kHeldChoice = {"[Enter] - go on as session %s.  [Esc] - stop.",
-                                  "[Enter] - prodoljit kak seans %s.  [Esc] - ostanovit.",
+                                  "[Enter] - prodoljit' kak seans %s.  [Esc] - ostanovit'.",
                                   "[Enter] - tęsti kaip sesiją %s.  [Esc] - sustoti.",
                                   "[Enter] - testi kaip sesija %s.  [Esc] - sustoti."};
 constexpr LangText kAskParticipant = {"Participant's label (letters and digits): %s_",
@@ -68,50 +68,52 @@ constexpr LangText kAskSession = {"Session's label (letters and digits; none: ju
                                   "Sesijos zyme (raides ir skaitmenys; be zymes: [Enter]): %s_"};
 constexpr LangText kAskColumn = {"%s: %s_", "%s: %s_", "%s: %s_", "%s: %s_"};
 constexpr LangText kAskHint = {"[Enter] - confirm.  [Backspace] - erase.  [Esc] - stop.",
-                               "[Enter] - podtverdit.  [Backspace] - steret.  [Esc] - ostanovit.",
+                               "[Enter] - podtverdit'.  [Backspace] - steret'.  [Esc] - ostanovit'.",
                                "[Enter] - patvirtinti.  [Backspace] - ištrinti.  [Esc] - sustoti.",
                                "[Enter] - patvirtinti.  [Backspace] - istrinti.  [Esc] - sustoti."};
 constexpr LangText kLevelHint = {"[1]-[%d] - choose, [Enter] - confirm.  [Esc] - stop.",
-                                 "[1]-[%d] - vqbrat, [Enter] - podtverdit.  [Esc] - ostanovit.",
+                                 "[1]-[%d] - vqbrat', [Enter] - podtverdit'.  [Esc] - ostanovit'.",
                                  "[1]-[%d] - pasirinkti, [Enter] - patvirtinti.  [Esc] - sustoti.",
                                  "[1]-[%d] - pasirinkti, [Enter] - patvirtinti.  [Esc] - sustoti."};
 constexpr unsigned kBackspace = 0x08, kSpace = 0x20;
 constexpr std::size_t kLongestLabel = 32, kLongestValue = 64;
 
 constexpr LangText kStopped = {"Stopped: nothing is kept of this run. Close the window.",
-                               "Ostanovleno: ot etogo zapuska nitcego ne sohraneno. Zakrojte okno.",
+                               "Ostanovleno: ot etogo zapuska nitcego ne soxraneno. Zakroyte okno.",
                                "Sustabdyta: iš šio paleidimo nieko neišsaugota. Uždarykite langą.",
                                "Sustabdyta: is sio paleidimo nieko neissaugota. Uzdarykite langa."};
 
 // The Karolinska Sleepiness Scale: its question (of the last ten minutes) and the
 // published words of its nine steps.
 constexpr LangText kKssQuestion = {"How sleepy have you felt in the last 10 minutes?",
-                                   "Naskolko sonlivqm vq tcuvstvovali sebja poslednie 10 minut?",
+                                   "Naskol'ko sonlivqm vq tcuvstvovali sebya poslednie 10 minut?",
                                    "Kaip mieguistai jautėtės per paskutines 10 minučių?",
                                    "Kaip mieguistai jautetes per paskutines 10 minuciu?"};
 constexpr LangText kKssSteps[9] = {
-    {"1 - extremely alert", "1 - krajne bodr", "1 - ypač žvalus", "1 - ypac zvalus"},
-    {"2 - very alert", "2 - otcen bodr", "2 - labai žvalus", "2 - labai zvalus"},
-    {"3 - alert", "3 - bodr", "3 - žvalus", "3 - zvalus"},
-    {"4 - rather alert", "4 - dovolno bodr", "4 - gana žvalus", "4 - gana zvalus"},
-    {"5 - neither alert nor sleepy", "5 - ni bodr, ni sonliv", "5 - nei žvalus, nei mieguistas",
-     "5 - nei zvalus, nei mieguistas"},
+    {"1 - extremely alert", "1 - kraine bodr", "1 - ypač žvalus (-i)", "1 - ypac zvalus (-i)"},
+    {"2 - very alert", "2 - otcen' bodr", "2 - labai žvalus (-i)", "2 - labai zvalus (-i)"},
+    {"3 - alert", "3 - bodr", "3 - žvalus (-i)", "3 - zvalus (-i)"},
+    {"4 - rather alert", "4 - dovolno bodr", "4 - gana žvalus (-i)", "4 - gana zvalus (-i)"},
+    {"5 - neither alert nor sleepy", "5 - ni bodr, ni sonliv", "5 - nei žvalus (-i), nei mieguistas (-a)",
+     "5 - nei zvalus (-i), nei mieguistas (-a)"},
     {"6 - some signs of sleepiness", "6 - nekotorqe priznaki sonlivosti", "6 - kai kurie mieguistumo požymiai",
      "6 - kai kurie mieguistumo pozymiai"},
-    {"7 - sleepy, but no effort to keep awake", "7 - sonliv, no bez usilij ne zasqpaju",
-     "7 - mieguistas, bet be pastangų neužmiegu", "7 - mieguistas, bet be pastangu neuzmiegu"},
-    {"8 - sleepy, some effort to keep awake", "8 - sonliv, s nekotorqm usiliem ne zasqpaju",
-     "8 - mieguistas, reikia šiek tiek pastangų neužmigti", "8 - mieguistas, reikia siek tiek pastangu neuzmigti"},
+    {"7 - sleepy, but no effort to keep awake", "7 - sonliv, no bez usiliy ne zasqpayu",
+     "7 - mieguistas (-a), bet be pastangų neužmiegu",
+     "7 - mieguistas (-a), bet be pastangu neuzmiegu"},
+    {"8 - sleepy, some effort to keep awake", "8 - sonliv, s nekotorqm usiliem ne zasqpayu",
+     "8 - mieguistas (-a), reikia šiek tiek pastangų neužmigti",
+     "8 - mieguistas (-a), reikia siek tiek pastangu neuzmigti"},
     {"9 - very sleepy, great effort to keep awake, fighting sleep",
-     "9 - otcen sonliv, s bolshim usiliem borius so snom",
-     "9 - labai mieguistas, didelėmis pastangomis kovoju su miegu",
-     "9 - labai mieguistas, dideles pastangomis kovoju su miegu"},
+     "9 - otcen' sonliv, s bol'cim usiliem boryus' so snom",
+     "9 - labai mieguistas (-a), didelėmis pastangomis kovoju su miegu",
+     "9 - labai mieguistas (-a), didelemis pastangomis kovoju su miegu"},
 };
-constexpr LangText kKssHint = {"[1]-[9] - choose, [Enter] - confirm.", "[1]-[9] - vqbrat, [Enter] - podtverdit.",
+constexpr LangText kKssHint = {"[1]-[9] - choose, [Enter] - confirm.", "[1]-[9] - vqbrat', [Enter] - podtverdit'.",
                                "[1]-[9] - pasirinkti, [Enter] - patvirtinti.",
                                "[1]-[9] - pasirinkti, [Enter] - patvirtinti."};
 constexpr LangText kScaleHint = {"[0]-[9] or the arrows - choose 0 to 10, [Enter] - confirm.",
-                                 "[0]-[9] ili strelki - vqbrat ot 0 do 10, [Enter] - podtverdit.",
+                                 "[0]-[9] ili strelki - vqbrat' ot 0 do 10, [Enter] - podtverdit'.",
                                  "[0]-[9] arba rodyklės - pasirinkti nuo 0 iki 10, [Enter] - patvirtinti.",
                                  "[0]-[9] arba rodykles - pasirinkti nuo 0 iki 10, [Enter] - patvirtinti."};
 constexpr LangText kChosen = {"Chosen: %d", "Vqbrano: %d", "Pasirinkta: %d", "Pasirinkta: %d"};
@@ -192,7 +194,7 @@ StudyRun::Next StudyRun::EnterStep()
     switch (step.kind) {
     case study::StepKind::Pvt:
         m_phase = Phase::Pvt;
-        return {Show::Pvt, Mode::Pvt, step.test, step.practice};
+        return {Show::Pvt, Mode::Pvt, step.test, step.practice, step.feedback};
     case study::StepKind::Pause:
         m_platform.window.SetTimer(kTimerId, kPauseTickMs);
         break;
@@ -201,6 +203,14 @@ StudyRun::Next StudyRun::EnterStep()
     }
     m_phase = Phase::Page;
     return {Show::Page};
+}
+
+bool StudyRun::Feedback() const
+{
+    if (!Active() || m_plan.protocol.empty())
+        return true;
+    return (m_phase == Phase::Series || m_phase == Phase::Pvt) && m_step < m_plan.steps.size() &&
+           m_plan.steps[m_step].feedback;
 }
 
 StudyRun::Next StudyRun::Advance()

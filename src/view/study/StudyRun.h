@@ -35,6 +35,7 @@ public:
         Mode mode = Mode::A;               // Series: the mode
         pvt::Test test = pvt::Test::Pvt;   // Pvt: the test
         bool practice = false;             // Pvt: with the practice minute
+        bool feedback = true;              // Series, Pvt: the records and the scores are shown
     };
 
     // Takes the run through plan; session: the session it is kept as (its labels
@@ -43,6 +44,9 @@ public:
     Next Begin(study::Plan plan, history::Session session);
     // A plan is under way (or its last page is up): the modes and the index page wait.
     bool Active() const { return m_phase != Phase::None; }
+    // The participant is shown their records and scores: outside a protocol always,
+    // inside one only in a step that asks for it.
+    bool Feedback() const;
 
     // What the view sees when a key comes: the series on its page has ended, the
     // PVT on its page is over.
