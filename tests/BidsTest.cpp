@@ -56,6 +56,7 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
     };
     answers[3].answer.stampSource = "timer";
     answers[6].answer.test = "PVT-B";
+    answers[6].seriesStopped = true;
     answers[1].series = 7;  // its first series in the run
     answers[2].excluded = true;
     const auto files = Files(bids::Dataset(answers, "01", "2.8.0"));
@@ -89,18 +90,18 @@ TEST(Bids, EachSessionAndTaskIsARunWithItsTimesInSeconds)
     EXPECT_FALSE(std::getline(table, more));
     EXPECT_EQ(header, "trial\tutc\tstimulus\tverdict\tresponse_time\tshown_time\twait_time\tstamp_resolution\t"
                       "onset_method\tpress_stamp\trefresh_interval\tpresentation_flags\tlanguage\tseries\texcluded\t"
-                      "test\tpractice");
+                      "test\tpractice\tstopped");
     EXPECT_EQ(first, "1\t2026-12-10T14:03:30.123Z\tblack\treaction\t0.250437\t0.244\t2.345\t0.000001\t"
-                     "x11-property\tevent\tn/a\tn/a\tE\t1\t0\tn/a\tn/a");
+                     "x11-property\tevent\tn/a\tn/a\tE\t1\t0\tn/a\tn/a\tn/a");
     EXPECT_EQ(second, "2\t2026-12-10T14:03:34.123Z\tn/a\tfalse start\tn/a\tn/a\t2.345\tn/a\tnone\tnone\tn/a\tn/a\tE\tn/a\t1"
-                      "\tn/a\tn/a");
+                      "\tn/a\tn/a\tn/a");
     // A square left alone was never pressed: no response time.
     const std::string gonogo = files.at("sub-01/beh/sub-01_task-gonogo_run-1_beh.tsv");
     EXPECT_NE(gonogo.find("\tgreen\twithheld\tn/a\tn/a\t2.345\tn/a\tx11-property\ttimer\t"), std::string::npos) << gonogo;
     // A PVT's trial is a run of its own task, with its test.
     const std::string pvt = files.at("sub-01/beh/sub-01_task-pvt_run-1_beh.tsv");
     EXPECT_NE(pvt.find("\tlapse\t0.512000\t"), std::string::npos) << pvt;
-    EXPECT_NE(pvt.find("\tPVT-B\t0\n"), std::string::npos) << pvt;
+    EXPECT_NE(pvt.find("\tPVT-B\t0\t1\n"), std::string::npos) << "a trial of a test stopped: " << pvt;
     const std::string& pvtSidecar = files.at("sub-01/beh/sub-01_task-pvt_run-1_beh.json");
     EXPECT_NE(pvtSidecar.find("Psychomotor vigilance test"), std::string::npos);
     // Its stimulus is the counter, and its sidecar says so.

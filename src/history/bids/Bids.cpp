@@ -77,7 +77,7 @@ const char* kColumns[] = {"trial",          "utc",          "stimulus",        "
                           "response_time",  "shown_time",   "wait_time",       "stamp_resolution",
                           "onset_method",   "press_stamp",  "refresh_interval", "presentation_flags",
                           "language",       "series",       "excluded",        "test",
-                          "practice"};
+                          "practice",       "stopped"};
 
 // series: the series' number in its run, 0 for answers that ended no series.
 std::string Row(int trial, const StoredAnswer& row, int series)
@@ -104,6 +104,7 @@ std::string Row(int trial, const StoredAnswer& row, int series)
         row.excluded ? "1" : "0",
         Field(a.test),
         a.mode == Mode::Pvt ? (a.practice ? "1" : "0") : kNone,
+        a.mode == Mode::Pvt ? (row.seriesStopped ? "1" : "0") : kNone,
     };
     std::string line;
     for (const auto& f : fields)
@@ -179,6 +180,7 @@ std::string Sidecar(Mode mode, const Session& session, const TimingTally& timing
                           "blue": "mode C, right hand"}},
   "test": {"LongName": "Test", "Description": "For the PVT: PVT or PVT-B; n/a for the other tasks."},
   "practice": {"LongName": "Practice", "Description": "For the PVT: 1 for a trial of the unscored practice minute before the test.", "Levels": {"0": "scored", "1": "practice"}},
+  "stopped": {"LongName": "Test stopped", "Description": "For the PVT: 1 for a trial of a test stopped before its time (Esc, or the program ended), which is not scored as a whole.", "Levels": {"0": "whole test", "1": "stopped"}},
   "verdict": {"LongName": "Judgement of the answer",
               "Levels": {"reaction": "answered as the square called for", "mistake": "the wrong hand, or an answer to a green square",
                          "false start": "an answer during the random wait; in the PVT, with no counter or within 100 ms of it", "withheld": "a green square let pass for 1 s",
