@@ -284,6 +284,7 @@ TEST_F(HistoryWindowUnderAManagerTest, ASeriesExcludedOnTheSessionsPageLeavesThe
     int answersListed = -1;
     std::string seriesBefore, seriesExcluded, seriesAgain;  // what the chart says of them
     std::string reactionsExcluded, comparison, excludedMark, buttonAfter;
+    bool periodByItsKey = false;
     long page = -1;
     bool closed = false;
     StartManager();
@@ -332,6 +333,11 @@ TEST_F(HistoryWindowUnderAManagerTest, ASeriesExcludedOnTheSessionsPageLeavesThe
         Type(WXK_PAGEUP, wxMOD_CONTROL);
         WaitFor([&] { return pages->GetSelection() == 1; }, 3000);
         auto* period = dynamic_cast<wxChoice*>(dlg->FindWindow(history::CHistoryDlg::kIdPeriod));
+        // Alt+O, the period label's access key: the period's list, from the measures.
+        measures->SetFocus();
+        WaitFor([&] { return measures->HasFocus(); }, 3000);
+        Type('O', wxMOD_ALT);
+        periodByItsKey = WaitFor([&] { return period->HasFocus(); }, 3000);
         period->SetSelection(3);
         wxCommandEvent chosen(wxEVT_CHOICE, history::CHistoryDlg::kIdPeriod);
         chosen.SetInt(3);
@@ -374,6 +380,7 @@ TEST_F(HistoryWindowUnderAManagerTest, ASeriesExcludedOnTheSessionsPageLeavesThe
     EXPECT_EQ(excludedMark, "series");
     EXPECT_EQ(buttonAfter, "Include se&ries");
     EXPECT_EQ(reactionsExcluded, "20") << "the measures of all time without the excluded ten";
+    EXPECT_TRUE(periodByItsKey) << "Alt+O goes to the period";
     EXPECT_EQ(comparison.substr(0, comparison.find('\n')), "Nothing to compare with: no answers in the period before.");
     EXPECT_NE(comparison.find("The game shows each time 0 to 9 ms"), std::string::npos)
         << "what the figures are of, and the correction of the time shown: " << comparison;

@@ -406,8 +406,9 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
             ShowMode(m_model.ModeShown());
         });
         modes->AddSpacer(8);
-        modes->Add(new wxStaticText(this, kIdParticipantLabel, Text(request, text::kParticipantLabel)), 0,
-                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+        auto* whomLabel = new wxStaticText(this, kIdParticipantLabel, Text(request, text::kParticipantLabel));
+        AccessKeyOf(whomLabel, whom);
+        modes->Add(whomLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
         modes->Add(whom, 0, wxALIGN_CENTER_VERTICAL);
     }
 
@@ -441,8 +442,9 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     // that they never take the list's.
     m_comparison->SetMinSize(wxSize(-1, m_comparison->GetCharHeight() * 5));
     auto* periodRow = new wxBoxSizer(wxHORIZONTAL);
-    periodRow->Add(new wxStaticText(measuresPage, wxID_ANY, Text(request, text::kPeriodLabel)), 0,
-                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    auto* periodLabel = new wxStaticText(measuresPage, wxID_ANY, Text(request, text::kPeriodLabel));
+    AccessKeyOf(periodLabel, m_period);
+    periodRow->Add(periodLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     periodRow->Add(m_period, 0);
     auto* measuresSizer = new wxBoxSizer(wxVERTICAL);
     measuresSizer->Add(periodRow, 0, wxALL, 8);
@@ -519,6 +521,12 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
             m_pages->AdvanceSelection(key == WXK_TAB ? !event.ShiftDown() : key == WXK_PAGEDOWN);
             return;
         }
+        if (event.GetModifiers() == wxMOD_ALT)
+            for (const auto& [letter, control] : m_accessKeys)
+                if (key == letter && control->IsShownOnScreen() && control->IsEnabled()) {
+                    control->SetFocus();
+                    return;
+                }
         event.Skip();
     });
     m_pages->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
@@ -553,6 +561,14 @@ CHistoryDlg::CHistoryDlg(wxWindow* parent, const WindowRequest& request, const s
     // The keyboard starts on the mode shown (the notebook would give it to its page).
     if (readable)
         FindWindow(ModeButtonId(firstMode))->SetFocus();
+}
+
+void CHistoryDlg::AccessKeyOf(wxStaticText* label, wxWindow* control)
+{
+    const wxString text = label->GetLabel();
+    const size_t at = text.find('&');
+    if (at != wxString::npos && at + 1 < text.size() && text[at + 1] < 0x80)
+        m_accessKeys.emplace_back(static_cast<int>(wxToupper(text[at + 1])), control);
 }
 
 void CHistoryDlg::Say(const wxString& text)

@@ -128,6 +128,9 @@ private:
     void OnExclude(bool session);
     // Says text in the status line below.
     void Say(const wxString& text);
+    // Alt and the label's underlined letter go to control, while it is shown, as on
+    // Windows (GTK underlines the letter of a label, but takes the key to nothing).
+    void AccessKeyOf(wxStaticText* label, wxWindow* control);
 
     WindowRequest m_request;
     host::HistoryModel m_model;  // what it shows, read from the history, and what is picked
@@ -142,6 +145,7 @@ private:
     wxButton* m_excludeSeries = nullptr;
     wxStaticText* m_status = nullptr;
     bool m_listing = false;  // the lists are being filled
+    std::vector<std::pair<int, wxWindow*>> m_accessKeys;  // a label's letter, upper case, and its control
 };
 
 }  // namespace history

@@ -33,7 +33,7 @@ constexpr LangText kAnticipations = {"Anticipations (< 100 ms)", "Uprezhdenija (
                                      "Išankstiniai (< 100 ms)", "Isankstiniai (< 100 ms)"};
 constexpr LangText kSlow = {"Slow answers (≥ 500 ms)", "Medlennqe otvetq (>= 500 ms)", "Lėti atsakymai (≥ 500 ms)",
                             "Leti atsakymai (>= 500 ms)"};
-constexpr LangText kFalseStarts = {"False starts", "Fal'starty", "Klaidingi startai", "Klaidingi startai"};
+constexpr LangText kFalseStarts = {"False starts", "Fal'starty", "Falstartai", "Falstartai"};
 constexpr LangText kErrors = {"Errors, all kinds", "Oshibki, vse", "Klaidos, visos", "Klaidos, visos"};
 constexpr LangText kOf = {"%d of %d (%.1f %%)", "%d iz %d (%.1f %%)", "%d iš %d (%.1f %%)", "%d is %d (%.1f %%)"};
 constexpr LangText kHits = {"Hits (red answered)", "Popadanija (krasnqj)", "Pataikymai (raudonas atsakytas)",
@@ -105,18 +105,18 @@ constexpr LangText kNoWholeTestBefore = {
     "Nera su kuo palyginti: ankstesniu laikotarpiu nera pilno tos pacios formos testo."};
 // What the figures are of.
 constexpr LangText kAboutTimes = {
-    "Times as measured, of every answer of the period that counts. The game shows each time 0 to 9 ms less (a "
-    "different amount each answer; under 12 ms as measured): its allowance of old, kept so that records stay "
-    "comparable. The charts show those times.",
-    "Vremena kak izmerenq, vseh uctennqh otvetov perioda. Igra pokazqvaet kazhdoe vremja na 0-9 ms men'she (kazhdqj "
-    "raz po-raznomu; menee 12 ms - kak izmereno): ee davnjaja popravka, sohranennaja, ctobq rekordq mozhno bqlo "
-    "sravnivat'. Grafiki pokazqvajut eti vremena.",
+    "Times as measured, of every answer of the period that counts. The game shows each time 0 to 9 ms less than "
+    "measured, a different amount each answer (a time measured under 12 ms it shows as it is): its allowance of "
+    "old, kept so that records stay comparable. The charts show the times as measured.",
+    "Vremena kak izmerenq, vseh uctennqh otvetov perioda. Igra pokazqvaet kajdoe vremya na 0-9 ms men'ce "
+    "izmerennogo, kajdqy raz po-raznomu (vremya menee 12 ms - kak izmereno): ee davnyaya popravka, soxranennaya, "
+    "tctobq rekordq mojno bqlo sravnivat'. Grafiki pokazqvayut vremena kak izmerenq.",
     "Laikai, kaip išmatuoti, visų įskaitytų laikotarpio atsakymų. Žaidimas kiekvieną laiką rodo 0–9 ms trumpesnį "
-    "(kas atsakymą vis kitaip; iki 12 ms – kaip išmatuota): tai jo sena pataisa, palikta, kad rekordus būtų galima "
-    "palyginti. Grafikai rodo tuos laikus.",
+    "nei išmatuotas, kas atsakymą vis kitaip (išmatuotą trumpesnį nei 12 ms rodo tokį, koks yra): tai jo sena "
+    "pataisa, palikta, kad rekordus būtų galima palyginti. Grafikai rodo išmatuotus laikus.",
     "Laikai, kaip ismatuoti, visu iskaitytu laikotarpio atsakymu. Zaidimas kiekviena laika rodo 0-9 ms trumpesni "
-    "(kas atsakyma vis kitaip; iki 12 ms - kaip ismatuota): tai jo sena pataisa, palikta, kad rekordus butu galima "
-    "palyginti. Grafikai rodo tuos laikus."};
+    "nei ismatuotas, kas atsakyma vis kitaip (ismatuota trumpesni nei 12 ms rodo toki, koks yra): tai jo sena "
+    "pataisa, palikta, kad rekordus butu galima palyginti. Grafikai rodo ismatuotus laikus."};
 constexpr LangText kAboutPvt = {
     "Scores of the whole tests of the period, by the PVT's rules; tests stopped before their time are left out.",
     "Pokazateli polnqh testov perioda po pravilam PVT; ostanovlennqe do sroka testq ne uctenq.",
