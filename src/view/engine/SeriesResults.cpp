@@ -6,6 +6,7 @@
 #include "text/Format.h"
 #include "text/Language.h"
 #include "view/engine/SeriesLabel.h"
+#include "view/study/StudyHints.h"
 #include "view/VeskView.h"
 
 namespace {
@@ -33,12 +34,7 @@ constexpr LangText kEnterHint = {"[Enter] - next game.", "[Enter] - sleduyuctcia
                                  "[Enter] - sekanti serija.", "[Enter] - sekanti serija."};
 constexpr LangText kEscHint = {"[Esc] - index page.", "[Esc] - indeksnaya stranitsa.", "[Esc] - indekso puslapis.",
                                "[Esc] - indekso puslapis."};
-// In a study's protocol any key goes on to its next series or step, and Esc asks
-// whether to end the session: there is no index page to go to.
-constexpr LangText kStudyHint = {"Any key - go on.  [Esc] - end the session.",
-                                 "Liubaya klavica - dal'ce.  [Esc] - zakontcit' seans.",
-                                 "Bet kuris klavišas - toliau.  [Esc] - baigti sesiją.",
-                                 "Bet kuris klavisas - toliau.  [Esc] - baigti sesija."};
+
 
 }  // namespace
 
@@ -146,7 +142,7 @@ void CVeskView::ShowNextGameHint()
 {
     CVeskDoc& doc = GetDocument();
     if (m_study.Active()) {
-        DrawTextAt(doc.m_nRightX, doc.m_nEnterHintY, ChooseText(doc.m_chLanguage, kStudyHint));
+        DrawTextAt(doc.m_nRightX, doc.m_nEnterHintY, ChooseText(doc.m_chLanguage, kGoOnOrEndHint));
     } else {
         DrawTextAt(doc.m_nRightX, doc.m_nEnterHintY, ChooseText(doc.m_chLanguage, kEnterHint));
         ShowIndexPageHint();

@@ -6,6 +6,7 @@
 #include "text/Format.h"
 #include "text/Language.h"
 #include "view/VeskView.h"  // the keys
+#include "view/study/StudyHints.h"
 
 namespace {
 
@@ -105,10 +106,6 @@ constexpr LangText kAgainHint = {"[Enter] - again.  [Esc] - index page.", "[Ente
 // not played again.
 constexpr LangText kStudyStartHint = {"Any key - start.", "Liubaya klavica - start.", "Bet kuris klavišas - pradėti.",
                                       "Bet kuris klavisas - pradeti."};
-constexpr LangText kStudyNextHint = {"Any key - go on.  [Esc] - end the session.",
-                                     "Liubaya klavica - dal'ce.  [Esc] - zakontcit' seans.",
-                                     "Bet kuris klavišas - toliau.  [Esc] - baigti sesiją.",
-                                     "Bet kuris klavisas - toliau.  [Esc] - baigti sesija."};
 // A participant in a protocol that shows no scores sees only that the test is over.
 constexpr LangText kDoneTitle = {"%s: the test is over.", "%s: test okontcen.", "%s: testas baigtas.",
                                  "%s: testas baigtas."};
@@ -436,7 +433,7 @@ void PvtPage::Draw(Canvas& dc)
 
     if (m_bInStudy && !m_bFeedback) {
         line(kLeftX, 0, Format(ChooseText(lang, kDoneTitle), rules.name));
-        line(kLeftX, 2, ChooseText(lang, kStudyNextHint));
+        line(kLeftX, 2, ChooseText(lang, kGoOnOrEndHint));
         return;
     }
     // The scores
@@ -458,5 +455,5 @@ void PvtPage::Draw(Canvas& dc)
     line(kRightX, 5, Format(ChooseText(lang, kFalseStarts), s.falseStarts));
     line(kRightX, 6, Format(ChooseText(lang, kTimeouts), s.timeouts));
     paragraph(8, 2, Format(ChooseText(lang, kScoresHow), rules.lapseMs));
-    line(kLeftX, 10, ChooseText(lang, m_bInStudy ? kStudyNextHint : kAgainHint));
+    line(kLeftX, 10, ChooseText(lang, m_bInStudy ? kGoOnOrEndHint : kAgainHint));
 }
