@@ -155,19 +155,30 @@ TEST(ChartModel, ASlowAnswerGoesToAnOverflowBarAndSqueezesNothing)
 }
 
 // A mode whose every series is excluded says so, where one never played says it
-// has none yet.
+// has none yet, and the PVT with only stopped tests that they are left out.
 TEST(ChartModel, AModeWithEverySeriesExcludedSaysSo)
 {
     struct Case {
-        int excluded;
+        Mode mode;
+        int excluded, stopped;
         const char* says;
-    } cases[] = {{0, "No series yet."}, {2, "Every series is excluded (see Sessions)."}};
+    } cases[] = {
+        {Mode::A, 0, 0, "No series yet."},
+        {Mode::A, 2, 0, "Every series is excluded (see Sessions)."},
+        {Mode::Pvt, 0, 0, "No test yet."},
+        {Mode::Pvt, 0, 1, "No whole test yet: tests stopped before their time are left out."},
+        {Mode::Pvt, 1, 1, "Every series is excluded (see Sessions)."},
+    };
     for (const Case& c : cases) {
         ModeSummary s;
         s.excludedSeries = c.excluded;
-        const Picture p = Compose(&s, Mode::A, WindowRequest{}, "", 640, 420, FixedFace(1.0));
-        EXPECT_TRUE(std::any_of(p.labels.begin(), p.labels.end(), [&](const Label& l) { return l.text == c.says; }))
-            << c.says;
+        s.stoppedTests = c.stopped;
+        s.answers = c.stopped * 17;  // a stopped test's answers are in its histogram
+        const Picture p = Compose(&s, c.mode, WindowRequest{}, "", 640, 420, FixedFace(1.0));
+        EXPECT_EQ(std::count_if(p.labels.begin(), p.labels.end(), [&](const Label& l) { return l.text == c.says; }),
+                  2)
+            << c.says << ": where the series stand and where the last one would";
+        EXPECT_NE(Describe(&s, c.mode, WindowRequest{}, -1).find(c.says), std::string::npos) << c.says;
     }
 }
 

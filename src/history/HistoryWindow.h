@@ -63,6 +63,12 @@ constexpr CountedText kAnswers = {{"%d answer", "%d atvet", "%d atsakymas", "%d 
                                   {"%d answers", "%d atveta", "%d atsakymai", "%d atsakymai"},
                                   {"%d answers", "%d atvetov", "%d atsakymų", "%d atsakymu"}};
 constexpr LangText kNoSeries = {"No series yet.", "Serij escio net.", "Serijų dar nėra.", "Seriju dar nera."};
+// The PVT charts whole tests only.
+constexpr LangText kNoTest = {"No test yet.", "Testov escio net.", "Testų dar nėra.", "Testu dar nera."};
+constexpr LangText kOnlyStoppedTests = {"No whole test yet: tests stopped before their time are left out.",
+                                        "Polnogo testa escio net: testq, ostanovlennqe ran'ce vremeni, ne utcitqvayutsa.",
+                                        "Pilno testo dar nėra: anksčiau laiko sustabdyti testai neįskaitomi.",
+                                        "Pilno testo dar nera: anksciau laiko sustabdyti testai neiskaitomi."};
 constexpr LangText kAllExcluded = {"Every series is excluded (see Sessions).", "Vse serii iskljuceny (sm. Sessii).",
                                    "Visos serijos neįskaitytos (žr. Sesijos).", "Visos serijos neiskaitytos (zr. Sesijos)."};
 constexpr LangText kUnreadable = {"The history 'kbr_dorin.db' cannot be read.",

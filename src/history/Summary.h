@@ -27,6 +27,7 @@ struct ModeSummary {
     int answers = 0;                       // every answer of the mode, whatever its verdict
     std::int64_t latestUtcMillis = 0;      // the moment of its latest answer, of any mark; 0: none
     int excludedSeries = 0;                // series left out by a mark on them or their session
+    int stoppedTests = 0;                  // the PVT: tests stopped before their time (counted, not charted)
     std::optional<TimingTally> timing;     // how the latest session's times were taken
 };
 

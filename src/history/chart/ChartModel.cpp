@@ -192,10 +192,15 @@ double RecordOf(const WindowRequest& request, Mode mode)
     return mode == Mode::Pvt ? 0.0 : request.records[IndexOf(mode)];
 }
 
-// What stands where a mode has no series to chart: none yet, or every one excluded.
-const LangText& NoSeries(const ModeSummary& s)
+// What stands where a mode has no series to chart: none yet, every one excluded,
+// or for the PVT only tests stopped before their time.
+const LangText& NoSeries(const ModeSummary& s, Mode mode)
 {
-    return s.excludedSeries > 0 ? text::kAllExcluded : text::kNoSeries;
+    if (s.excludedSeries > 0)
+        return text::kAllExcluded;
+    if (mode != Mode::Pvt)
+        return text::kNoSeries;
+    return s.stoppedTests > 0 ? text::kOnlyStoppedTests : text::kNoTest;
 }
 
 std::string SeriesTimes(const Series& last)
@@ -422,7 +427,7 @@ private:
             }
             lines(Figures(m_request, *s.last), "    ", true, Ink::Text);
         } else {
-            block.push_back({Lang(m_request, NoSeries(s)), kPad, blockH, Ink::Muted, false});
+            block.push_back({Lang(m_request, NoSeries(s, m_pvt ? Mode::Pvt : Mode::A)), kPad, blockH, Ink::Muted, false});
             blockH += m_row;
         }
         // How the latest session's times were taken, and a word where some are
@@ -502,7 +507,7 @@ private:
         const ModeSummary& s = *m_summary;
         const std::size_t n = s.averages.size();
         if (n == 0) {
-            Add(Lang(m_request, NoSeries(s)), m_chart.x + 10, m_chart.y + m_chart.h / 2 - m_lineH / 2, Ink::Muted);
+            Add(Lang(m_request, NoSeries(s, m_pvt ? Mode::Pvt : Mode::A)), m_chart.x + 10, m_chart.y + m_chart.h / 2 - m_lineH / 2, Ink::Muted);
             return;
         }
         const auto yOf = ValueAxis();
@@ -787,7 +792,7 @@ std::string Describe(const ModeSummary* summary, Mode mode, const WindowRequest&
     const ModeSummary& s = *summary;
     std::string said = Lang(request, text::kMode[IndexOf(mode)]) + ". ";
     if (s.averages.empty()) {
-        said += Lang(request, NoSeries(s));
+        said += Lang(request, NoSeries(s, mode));
     } else {
         const auto best = std::min_element(s.averages.begin(), s.averages.end(),
                                            [](const auto& a, const auto& b) { return a.average < b.average; });

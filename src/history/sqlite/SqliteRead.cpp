@@ -85,6 +85,18 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
                 return false;
             mode.excludedSeries = static_cast<int>(q.Int(0));
         }
+        if (pvt) {
+            const std::string sql = std::string("SELECT count(*) FROM series WHERE mode = ? AND ") + kSeriesCounts +
+                                    " AND series.stopped = 1" + OfParticipant("series.session");
+            Statement q(m_db, sql.c_str());
+            if (q.Prepared() != SQLITE_OK)
+                return false;
+            q.Bind(1, letter);
+            BindParticipant(q);
+            if (q.Step() != SQLITE_ROW)
+                return false;
+            mode.stoppedTests = static_cast<int>(q.Int(0));
+        }
         {
             // The last 30 days by whole UTC days: the day the 30 days began in counts.
             // One participant's are counted from their answers.
