@@ -172,3 +172,40 @@ TEST(HistoryModel, OpensOnTheModeOfThePageElseTheOnePlayedLast)
         EXPECT_EQ(model.ModeShown(), c.shown) << c.page;
     }
 }
+
+// The PVT's tests stopped before their time are counted apart from the whole ones,
+// which alone are charted; an excluded stopped test is counted as excluded only.
+TEST(HistoryModel, StoppedTestsAreCountedApart)
+{
+    Problem problem;
+    auto log = SqliteHistory::OpenForWriting(kDatabaseName, &problem);
+    ASSERT_TRUE(log);
+    log->BeginSession({0, "X11", "", ""});
+    for (const bool stopped : {true, true, false}) {
+        Answer a;
+        a.utcMillis = kept::kNow;
+        a.mode = Mode::Pvt;
+        a.colour = "red";
+        a.verdict = Verdict::Reaction;
+        a.rawMs = 300;
+        a.rawUs = 300'000;
+        a.shownMs = 300;
+        a.test = "PVT-B";
+        Series test;
+        test.mode = Mode::Pvt;
+        test.utcMillis = a.utcMillis;
+        test.times = {300};
+        test.test = "PVT-B";
+        test.stopped = stopped;
+        Summarize(test);
+        ASSERT_EQ(log->Add(a, &test), Problem::None);
+    }
+    ASSERT_EQ(log->Exclude(SqliteHistory::Unit::Series, 1, true), Problem::None);
+    log.reset();
+    host::HistoryModel model(WindowRequest{}, kDatabaseName);
+    ASSERT_TRUE(model.Read());
+    const ModeSummary& pvt = *model.Pages().ModeOf(Mode::Pvt);
+    EXPECT_EQ(pvt.averages.size(), 1u);
+    EXPECT_EQ(pvt.stoppedTests, 1);
+    EXPECT_EQ(pvt.excludedSeries, 1);
+}

@@ -74,8 +74,11 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
                 return false;
         }
         {
-            const std::string sql = std::string("SELECT count(*) FROM series WHERE mode = ? AND NOT (") + kSeriesCounts +
-                                    ")" + OfParticipant("series.session");
+            // The series left out by a mark, and the tests stopped before their time
+            // that would count (the PVT's only).
+            const std::string sql = std::string("SELECT coalesce(sum(NOT (") + kSeriesCounts + ")), 0), coalesce(sum((" +
+                                    kSeriesCounts + ") AND series.stopped = 1), 0) FROM series WHERE mode = ?" +
+                                    OfParticipant("series.session");
             Statement q(m_db, sql.c_str());
             if (q.Prepared() != SQLITE_OK)
                 return false;
@@ -84,18 +87,7 @@ bool SqliteHistory::ReadSummary(std::int64_t nowMillis, Summary* summary)
             if (q.Step() != SQLITE_ROW)
                 return false;
             mode.excludedSeries = static_cast<int>(q.Int(0));
-        }
-        if (pvt) {
-            const std::string sql = std::string("SELECT count(*) FROM series WHERE mode = ? AND ") + kSeriesCounts +
-                                    " AND series.stopped = 1" + OfParticipant("series.session");
-            Statement q(m_db, sql.c_str());
-            if (q.Prepared() != SQLITE_OK)
-                return false;
-            q.Bind(1, letter);
-            BindParticipant(q);
-            if (q.Step() != SQLITE_ROW)
-                return false;
-            mode.stoppedTests = static_cast<int>(q.Int(0));
+            mode.stoppedTests = static_cast<int>(q.Int(1));
         }
         {
             // The last 30 days by whole UTC days: the day the 30 days began in counts.
